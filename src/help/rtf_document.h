@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "help/rtf_writer.h"
+#include "help/topic_directory.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace wrenbic {
+
+// The fixed RTF prologue (210 bytes); it opens the document's group, which Close closes.
+extern const std::string_view kDocumentHeader;
+
+// The output file "intwin.rtf" with the directory of every registered topic. The file is
+// written through a buffer; its stream keeps an error state: after the first failure every
+// further write is skipped, and the run reports the failure at its end.
+class RtfDocument {
+ public:
+  // Opens in create mode: creates the file and writes the header.
+  RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size);
+  ~RtfDocument();
+
+  void WriteBytes(std::string_view bytes);
+  TopicDirectory& directory() { return directory_; }
+
+  // Numbers the topics, writes each through WriteTopic with "\page" between them, writes
+  // the closing brace, shows the running count on the console, discards the directory and
+  // closes the file.
+  void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
+             LinkResolver& resolver);
+
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void Flush();
+  std::string name_;
+  std::unique_ptr<OutputFile> file_;
+  std::string buffer_;
+  std::size_t buffer_size_;
+  bool failed_ = false;
+  int error_ = 0;
+  TopicDirectory directory_;
+};
+
+}  // namespace wrenbic

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "help/topic_body.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace wrenbic {
+
+// The scratch file "topics.swp" that holds the lines and subtitle of every registered topic
+// until the document writes it. Records are appended back to back in registration order:
+//   2 bytes  line count n (little-endian, read as unsigned)
+//   n times  1 length byte + that many bytes
+//   1 length byte + bytes of the subtitle (0 when there is none)
+// The stream keeps an error state: after the first failure every write is skipped and the
+// size query gives -1. The failure is reported on the console once, when it happens.
+class SwapStore {
+ public:
+  // Creates the file anew with a buffer of `buffer_size` bytes.
+  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size);
+  ~SwapStore();
+
+  // Moves the body's lines and subtitle out of memory; writes the record the first time only.
+  void SwapOut(TopicBody& body);
+  // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
+  // record.
+  void SwapIn(TopicBody& body);
+  // Empties the file and closes it (the run deletes it afterwards).
+  void Finish();
+
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  // (implementation detail, owned by the help layer)
+  void Fail(int error);
+  bool FlushBuffer();
+  std::int64_t Size();
+
+  Console& console_;
+  std::string name_;
+  std::unique_ptr<ByteFile> file_;
+  std::string buffer_;  // pending writes at the end of the file
+  std::size_t buffer_size_;
+  std::int64_t flushed_size_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+}  // namespace wrenbic

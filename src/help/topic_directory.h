@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "help/topic_body.h"
+
+namespace wrenbic {
+
+// Every registered topic, ordered by the upper-case form of its name (byte order, a prefix
+// first, an absent name before all others). The order is the one that inserting each entry
+// at the leftmost position of its equals gives: among equal names the later registration
+// comes first; absent names come first, in registration order. Insert only appends; the
+// order is established once, before the first positional access or search.
+class TopicDirectory {
+ public:
+  // Error 214 when the directory already holds the most entries a list may hold.
+  void Insert(std::unique_ptr<TopicEntry> entry);
+
+  // The first position whose entry does not compare less than `name`; *found tells whether
+  // the entry there compares equal. `name` is compared by its upper-case form.
+  std::size_t Search(std::string_view name, bool* found) const;
+
+  std::size_t count() const { return entries_.size(); }
+  // Error 213 for a position outside 0 .. count-1.
+  TopicEntry& at(std::size_t pos);
+  const TopicEntry& at(std::size_t pos) const;
+  // The upper-case form of the name at `pos`.
+  std::string_view UpperName(std::size_t pos) const;
+
+  // Sets every entry's Number to its 1-based position.
+  void Renumber();
+  void Clear();
+
+ private:
+  void Sort() const;
+  mutable std::vector<std::unique_ptr<TopicEntry>> entries_;
+  mutable std::vector<std::string> upper_;  // parallel to entries_
+  mutable std::size_t sorted_ = 0;          // entries_[0, sorted_) are in order
+};
+
+}  // namespace wrenbic

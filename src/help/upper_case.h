@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "help/text255.h"
+
+namespace wrenbic {
+
+// The case-blind form of every character code: a-z to A-Z, and the lower-case Cyrillic
+// letters of code page 866 (0xA0-0xAF, 0xE0-0xEF) to their capitals (0x80-0x8F, 0x90-0x9F).
+// Every other code maps to itself. Built at compile time, so it exists before anything runs.
+constexpr std::array<unsigned char, 256> MakeUpperTable() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    int u = c;
+    if (c >= 0x61 && c <= 0x7A) u = c - 0x20;
+    if (c >= 0xA0 && c <= 0xAF) u = c - 0x20;
+    if (c >= 0xE0 && c <= 0xEF) u = c - 0x50;
+    t[c] = static_cast<unsigned char>(u);
+  }
+  return t;
+}
+inline constexpr std::array<unsigned char, 256> UpperTable = MakeUpperTable();
+
+inline unsigned char UpperChar(unsigned char c) { return UpperTable[c]; }
+inline char UpperChar(char c) { return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]); }
+
+// A copy of s with every character replaced by its UpperTable entry.
+std::string UpperCopy(std::string_view s);
+inline Text255 UpperCopy(const Text255& s) { return Text255(UpperCopy(s.view())); }
+// Upper-cases s in place.
+void UpperInPlace(std::string& s);
+
+}  // namespace wrenbic

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wrenbic {
+
+// The run's console: everything goes to standard output. Lines end with this platform's LF;
+// progress lines end with a carriage return only, so the next one overwrites them.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes the bytes as they are.
+  virtual void Write(std::string_view text) = 0;
+  // Makes everything written so far visible (and reports whether that worked).
+  virtual bool Flush() = 0;
+
+  void Line(std::string_view text) {
+    Write(text);
+    Write("\n");
+  }
+  void Progress(std::string_view text) {
+    Write(text);
+    Write("\r");
+  }
+};
+
+// Standard output through a large buffer. On a terminal, progress lines are pushed out as
+// they come so the user sees them; into a pipe or file, output is flushed only when the
+// buffer fills and at the end.
+class StdoutConsole : public Console {
+ public:
+  StdoutConsole();
+  ~StdoutConsole() override;
+  void Write(std::string_view text) override;
+  bool Flush() override;
+  bool IsTerminal() const { return terminal_; }
+
+ private:
+  bool terminal_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+// Collects everything in a string, for tests and the fuzz target.
+class StringConsole : public Console {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  bool Flush() override { return true; }
+  const std::string& text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace wrenbic

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wrenbic {
+
+// A file opened for reading, read sequentially.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to n bytes into buf; returns the count, 0 at the end of the file. Returns -1 on a
+  // read error and sets *error to the system's error number.
+  virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
+  // Closes the file; false with *error set when closing failed.
+  virtual bool Close(int* error) = 0;
+};
+
+// A file created for writing, written sequentially. Unbuffered: callers buffer.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes all n bytes; false with *error set when that failed.
+  virtual bool Write(const char* data, std::size_t n, int* error) = 0;
+  virtual bool Close(int* error) = 0;
+};
+
+// A file for reading and writing with positioning (the topic swap file). Unbuffered.
+class ByteFile {
+ public:
+  virtual ~ByteFile() = default;
+  virtual bool Write(const char* data, std::size_t n, int* error) = 0;
+  // Reads up to n bytes at the current position; the count, or -1 on error.
+  virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
+  virtual bool Seek(std::int64_t pos, int* error) = 0;
+  // The file's size in bytes, or -1 on error.
+  virtual std::int64_t Size(int* error) = 0;
+  // Cuts the file at the current position.
+  virtual bool Truncate(int* error) = 0;
+  virtual bool Close(int* error) = 0;
+};
+
+// Everything the run does with files goes through this interface; the run never opens a path
+// itself. Names are bare names in the current folder. Every call that fails returns null or
+// false and sets *error to the system's error number (ENOENT, EACCES, EISDIR, ...).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing regular file for reading. A folder of that name does not open (EISDIR).
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) = 0;
+  // Creates the file, or empties an existing one, for writing.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) = 0;
+  // Creates the file anew (replacing an existing one) for reading and writing.
+  virtual std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) = 0;
+  virtual bool Remove(const std::string& name, int* error) = 0;
+  // The names in the current folder, in byte order.
+  virtual std::vector<std::string> ListNames() = 0;
+};
+
+// Opens `name` for reading; when no file of exactly that name exists, opens the first name
+// in byte order of the current folder that equals it ignoring ASCII letter case (the list is
+// distributed with upper-case names).
+std::unique_ptr<InputFile> OpenInputAnyCase(FileSystem& fs, const std::string& name, int* error);
+
+// The real file system, relative to the process's current folder.
+class DiskFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override;
+  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
+  bool Remove(const std::string& name, int* error) override;
+  std::vector<std::string> ListNames() override;
+};
+
+// A file system held in memory, for tests and the fuzz target. Files are byte strings;
+// names listed in `folders` behave as folders in the way of a file.
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override;
+  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
+  bool Remove(const std::string& name, int* error) override;
+  std::vector<std::string> ListNames() override;
+
+  void Add(const std::string& name, std::string contents) { files[name] = std::move(contents); }
+  bool Exists(const std::string& name) const { return files.count(name) != 0; }
+  const std::string& Contents(const std::string& name) const { return files.at(name); }
+
+  std::map<std::string, std::string> files;
+  std::vector<std::string> folders;
+  // Names whose writes fail with ENOSPC once the file holds `full_after` bytes.
+  std::map<std::string, std::size_t> full_after;
+};
+
+}  // namespace wrenbic

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "help/text255.h"
+#include "platform/file_system.h"
+
+namespace wrenbic {
+
+// Reads a text file line by line. A line ends at CR, at CR LF, or at a LF alone; Ctrl-Z
+// (0x1A) ends the file like its physical end. A line longer than 255 characters yields its
+// first 255 and the rest of that line is skipped. The bytes 0x02, 0x03 and 0x04 (the in-line
+// marks of stored lines) are read as spaces. A read error ends the file; error() tells.
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<InputFile> file);
+  // Reads the next line into *line; false at the end of the file (or after a read error).
+  bool ReadLine(Text255* line);
+  // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
+  bool AtEnd();
+  // The system error number of a failed read, 0 when none.
+  int error() const { return error_; }
+  // Closes the file; false with *error set when closing failed.
+  bool Close(int* error);
+
+ private:
+  bool Fill();
+  std::unique_ptr<InputFile> file_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  int error_ = 0;
+};
+
+}  // namespace wrenbic

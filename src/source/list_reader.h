@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "help/swap_store.h"
+#include "help/text255.h"
+#include "help/topic_directory.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/memory_info.h"
+#include "run/naming.h"
+#include "source/index_topics.h"
+#include "xref/link_marker.h"
+
+namespace wrenbic {
+
+// The run's stores that reading a list file works with.
+struct ReaderContext {
+  FileSystem& files;
+  Console& console;
+  MemoryInfo& memory;
+  UsedNames& used_names;
+  SwapStore& swap;
+  TopicDirectory& directory;
+  MarkContext& mark;
+  IndexTopics& topics;
+};
+
+// Reads one list file and cuts it into topics at its separator lines (or, with a fixed
+// title, makes the whole file one topic), registering each finished topic. False only when
+// the file cannot be opened.
+bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255& fixed_title);
+
+// A copy of s without its LinkMarks.
+Text255 StripLinkMarks(const Text255& s);
+
+}  // namespace wrenbic

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "help/text255.h"
+#include "platform/console.h"
+#include "xref/link_marker.h"
+
+namespace wrenbic {
+
+// What a separator line says about the entry it starts.
+struct DecodedSeparator {
+  Text255 TopicKey;    // the raw key (made unique by the caller)
+  EntryContext entry;  // EntryInt, EntryAx, EntryCategory
+};
+
+// True when the line fits one of the separator forms of the list.
+bool IsWellFormedSeparator(const Text255& line, std::string_view file_name);
+
+// Checks the line (printing 79 spaces, CR, "header error: " + line when it fits no form) and
+// derives the key and entry context from it.
+DecodedSeparator DecodeSeparatorLine(const Text255& line, std::string_view file_name,
+                                     Console& console);
+
+}  // namespace wrenbic
