@@ -66,14 +66,20 @@ class FileSystem {
 // distributed with upper-case names).
 std::unique_ptr<InputFile> OpenInputAnyCase(FileSystem& fs, const std::string& name, int* error);
 
-// The real file system, relative to the process's current folder.
+// The real file system. Names are taken relative to `folder` (the process's current folder
+// when empty), so tests can run a conversion in a folder of their own.
 class DiskFileSystem : public FileSystem {
  public:
+  explicit DiskFileSystem(std::string folder = "") : folder_(std::move(folder)) {}
   std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override;
   std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
   bool Remove(const std::string& name, int* error) override;
   std::vector<std::string> ListNames() override;
+
+ private:
+  std::string Path(const std::string& name) const;
+  std::string folder_;
 };
 
 // A file system held in memory, for tests and the fuzz target. Files are byte strings;
