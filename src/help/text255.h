@@ -16,6 +16,7 @@ class Text255 {
   Text255() = default;
   Text255(std::string_view s) : s_(s.substr(0, kMax)) {}  // NOLINT: implicit on purpose
   Text255(const char* s) : Text255(std::string_view(s)) {}  // NOLINT
+  Text255(const std::string& s) : Text255(std::string_view(s)) {}  // NOLINT
 
   std::string_view view() const { return s_; }
   const std::string& str() const { return s_; }
@@ -51,7 +52,6 @@ class Text255 {
     return pos >= s_.size() ? Text255() : Text255(std::string_view(s_).substr(pos, n));
   }
 
-  friend bool operator==(const Text255& a, const Text255& b) { return a.s_ == b.s_; }
   friend bool operator==(const Text255& a, std::string_view b) { return a.s_ == b; }
 
   friend Text255 operator+(Text255 a, std::string_view b) {
