@@ -39,7 +39,9 @@ class TopicDirectory {
   void Sort() const;
   mutable std::vector<std::unique_ptr<TopicEntry>> entries_;
   mutable std::vector<std::string> upper_;  // parallel to entries_
-  mutable std::size_t sorted_ = 0;          // entries_[0, sorted_) are in order
+  mutable std::vector<std::size_t> seq_;    // parallel to entries_: registration order
+  std::size_t next_seq_ = 0;
+  mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
 };
 
 }  // namespace wrenbic
