@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,11 +37,17 @@ class StdoutConsole : public Console {
   void Write(std::string_view text) override;
   bool Flush() override;
   bool IsTerminal() const { return terminal_; }
+  // The system error number of the first failed write, 0 when none.
+  int error() const { return error_; }
+
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
  private:
   bool terminal_;
   std::string buffer_;
   bool failed_ = false;
+  int error_ = 0;
+  std::chrono::steady_clock::time_point last_flush_;
 };
 
 // Collects everything in a string, for tests and the fuzz target.

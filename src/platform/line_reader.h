@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,10 @@ namespace wrenbic {
 // marks of stored lines) are read as spaces. A read error ends the file; error() tells.
 class LineReader {
  public:
-  explicit LineReader(std::unique_ptr<InputFile> file);
+  // The file is read in pieces of `buffer_size` bytes (tests use tiny buffers to put line
+  // ends across the pieces). A null file reads as an empty one.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  explicit LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size = kBufferSize);
   // Reads the next line into *line; false at the end of the file (or after a read error).
   bool ReadLine(Text255* line);
   // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
@@ -31,6 +35,7 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  bool after_cr_ = false;  // the last line ended at a CR: a LF right after it belongs to it
   int error_ = 0;
 };
 

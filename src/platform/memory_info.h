@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wrenbic {
 
@@ -21,6 +22,11 @@ class MemoryInfo {
   // Closes the swap file; `mode` 1 asks for its deletion.
   virtual void CloseSwapFile(int mode) = 0;
 };
+
+// The "MemAvailable:" figure of a /proc/meminfo text in bytes, or -1 when it has none.
+std::int64_t MemAvailableBytes(std::string_view meminfo);
+// A byte count cut to the range 0 .. INT32_MAX of the run's signed 32-bit figures.
+std::int32_t ClampToInt32(std::int64_t bytes);
 
 // Reads the system's available memory once and keeps serving that figure.
 class SystemMemoryInfo : public MemoryInfo {

@@ -1,0 +1,146 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace wrenbic {
+namespace {
+
+std::unique_ptr<InputFile> FileOf(const std::string& contents) {
+  MemoryFileSystem fs;
+  fs.Add("f", contents);
+  int error = 0;
+  return fs.OpenInput("f", &error);
+}
+
+// Every line of the file, read the way the list reader does: ask AtEnd, then read.
+std::vector<std::string> LinesByAtEnd(const std::string& contents, std::size_t buffer) {
+  LineReader reader(FileOf(contents), buffer);
+  std::vector<std::string> lines;
+  Text255 line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(&line));
+    lines.push_back(line.str());
+  }
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
+// The same, reading until ReadLine says there is no further line.
+std::vector<std::string> LinesByRead(const std::string& contents, std::size_t buffer) {
+  LineReader reader(FileOf(contents), buffer);
+  std::vector<std::string> lines;
+  Text255 line;
+  while (reader.ReadLine(&line)) lines.push_back(line.str());
+  EXPECT_TRUE(reader.AtEnd());
+  return lines;
+}
+
+struct LineCase {
+  const char* what;
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+std::vector<LineCase> LineCases() {
+  const std::string a255(255, 'a');
+  return {
+      {"empty file", "", {}},
+      {"CR", "one\rtwo\r", {"one", "two"}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"mixed ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"empty lines", "\r\n\n\r", {"", "", ""}},
+      {"no final line end", "one\r\ntwo", {"one", "two"}},
+      {"single line end", "\n", {""}},
+      {"Ctrl-Z mid-line", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+      {"Ctrl-Z at line start", "one\r\n\x1Atwo\r\n", {"one"}},
+      {"Ctrl-Z after CR before LF", "one\r\x1A\ntwo", {"one"}},
+      {"Ctrl-Z only", "\x1A", {}},
+      {"255 characters", a255 + "\r\nx", {a255, "x"}},
+      {"256 characters", a255 + "b\r\nx", {a255, "x"}},
+      {"600 characters", a255 + std::string(345, 'c') + "\nx\n", {a255, "x"}},
+      {"long line runs into Ctrl-Z", a255 + "bbb\x1Ax\r\n", {a255}},
+      {"long last line", a255 + "bbb", {a255}},
+      {"marks read as spaces",
+       "a\x02"
+       "b\x03"
+       "c\x04"
+       "d\x01\x05",
+       {"a b c d\x01\x05"}},
+      {"marks beyond 255 skipped", a255 + "\x02\x03\r\n\x04", {a255, " "}},
+      {"NUL and high bytes kept", std::string("a\0\xFF\xB3", 4), {std::string("a\0\xFF\xB3", 4)}},
+  };
+}
+
+TEST(LineReader, LineEndsAcrossBufferSizes) {
+  // Tiny buffers put every line end, CR LF pair and Ctrl-Z across two reads of the file.
+  for (const LineCase& c : LineCases()) {
+    for (std::size_t buffer : {1u, 2u, 3u, 7u, 256u, 65536u}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(buffer));
+      EXPECT_EQ(LinesByAtEnd(c.input, buffer), c.lines);
+      EXPECT_EQ(LinesByRead(c.input, buffer), c.lines);
+    }
+  }
+}
+
+// Serves its bytes, then fails every further read with EIO.
+class FailingInput : public InputFile {
+ public:
+  explicit FailingInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+    if (bytes_.empty()) {
+      *error = EIO;
+      return -1;
+    }
+    std::size_t count = std::min(n, bytes_.size());
+    std::memcpy(buf, bytes_.data(), count);
+    bytes_.erase(0, count);
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  bool Close(int* error) override {
+    *error = EBADF;
+    return false;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(LineReader, ReadErrorEndsTheFileAndIsKept) {
+  LineReader reader(std::make_unique<FailingInput>("one\r\ntw"));
+  Text255 line;
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(reader.error(), 0);
+  ASSERT_TRUE(reader.ReadLine(&line));  // the line cut short by the error still counts
+  EXPECT_EQ(line, "tw");
+  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.ReadLine(&line));
+  int error = 0;
+  EXPECT_FALSE(reader.Close(&error));
+  EXPECT_EQ(error, EBADF);
+}
+
+TEST(LineReader, NullFileIsEmpty) {
+  LineReader reader(nullptr);
+  Text255 line = "stale";
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_TRUE(line.empty());
+  int error = 0;
+  EXPECT_TRUE(reader.Close(&error));
+}
+
+}  // namespace
+}  // namespace wrenbic
