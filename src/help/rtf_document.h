@@ -26,6 +26,13 @@ class RtfDocument {
   ~RtfDocument();
 
   void WriteBytes(std::string_view bytes);
+  // The topic writer renders straight into the pending output: it appends to out() and
+  // calls Commit() after each piece, which writes the buffer out once it is full. In the
+  // error state the appended bytes are dropped at the next Commit.
+  std::string& out() { return buffer_; }
+  void Commit() {
+    if (buffer_.size() >= buffer_size_) Flush();
+  }
   TopicDirectory& directory() { return directory_; }
 
   // Numbers the topics, writes each through WriteTopic with "\page" between them, writes
@@ -40,6 +47,7 @@ class RtfDocument {
 
  private:
   void Flush();
+  void Fail(int error);
   std::string name_;
   std::unique_ptr<OutputFile> file_;
   std::string buffer_;

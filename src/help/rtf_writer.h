@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "help/swap_store.h"
@@ -35,7 +37,14 @@ struct WriterContext {
 // lines, each rendered to RTF.
 void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body);
 
-// Puts BoldOn/BoldOff around every occurrence of each bold word, in list order.
+// Puts BoldOn/BoldOff around every occurrence of each bold word, in list order: the search
+// for a word resumes after the BoldOff just inserted, and each later word searches the line
+// as already marked. Occurrences inside longer words count. The line may grow without
+// limit, so every occurrence is marked and no character is lost; the writer renders this
+// form.
+void MarkBoldWords(std::string& line, const std::vector<Text255>& bold_words);
+// The same for a stored-size line: a pair of marks is inserted only while both still fit in
+// 255 characters, so the text is never cut and the marks always come in pairs.
 void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words);
 
 }  // namespace wrenbic

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "help/topic_body.h"
 #include "platform/console.h"
@@ -37,7 +38,10 @@ class SwapStore {
 
  private:
   // (implementation detail, owned by the help layer)
-  void Fail(int error);
+  // Enters the error state and reports "Cannot <action> <name>: <reason>" once.
+  void Fail(std::string_view action, int error);
+  void Put(const char* data, std::size_t n);
+  void PutCounted(std::string_view text);
   bool FlushBuffer();
   std::int64_t Size();
 
@@ -49,6 +53,7 @@ class SwapStore {
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
+  bool at_end_ = true;  // the file position is at the end of the flushed bytes
 };
 
 }  // namespace wrenbic

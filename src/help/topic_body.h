@@ -27,7 +27,11 @@ class LinkTargetList {
   // when the list is full.
   void Insert(const Text255& key, std::size_t n);
   void InsertFirst(const Text255& key);
+  // Error 213 when the list is empty.
   void RemoveLast();
+  void Reserve(std::size_t capacity) { keys_.reserve(capacity); }
+  // Gives back the room reserved beyond the entries held (the list stays resident).
+  void Compact() { keys_.shrink_to_fit(); }
 
  private:
   std::vector<std::string> keys_;
