@@ -1,0 +1,178 @@
+#include "source/topic_index.h"
+
+#include <string>
+#include <utility>
+
+#include "help/topic_directory.h"
+#include "help/upper_case.h"
+
+namespace wrenbic {
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(unsigned char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Which category topic a file's topics are listed in: the first row whose text the upper-case
+// file name contains.
+struct CategoryRoute {
+  std::string_view file_name_part;
+  NamedTopic CategoryTopics::*topic;
+};
+constexpr CategoryRoute kCategoryRoutes[] = {
+    {"CMOS", &CategoryTopics::CmosTopic},       {"FARCALL", &CategoryTopics::FarCallsTopic},
+    {"MEMORY", &CategoryTopics::MemoryTopic},   {"MSR", &CategoryTopics::MsrTopic},
+    {"OPCODES", &CategoryTopics::OpcodesTopic}, {"PORTS", &CategoryTopics::PortsTopic},
+};
+
+// The line " " + L that names the table and the topic holding it, for the tables topic:
+// TableName, a space, the linked CurrentName, then `text`.
+Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
+  Text255 line = state.TableName;
+  line.Append(' ');
+  // The stored line is " " + line, so TableName and the blank stand before the opening mark.
+  line.Append(LinkedName(state.CurrentName().view(), 1 + state.TableName.size() + 1).view());
+  line.Append(text);
+  return line;
+}
+
+}  // namespace
+
+Text255 LinkedName(std::string_view name, std::size_t lead) {
+  // The closing mark stands at 0-based position lead + 1 + visible length; the last position
+  // a stored line has is 254.
+  const std::size_t room = lead < Text255::kMax - 2 ? Text255::kMax - 2 - lead : 0;
+  std::string linked;
+  linked.reserve(name.size() + 2);
+  linked.push_back(kLinkMark);
+  linked.append(name.substr(0, room));
+  linked.push_back(kLinkMark);
+  return Text255(linked);
+}
+
+void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
+                  const EntryContext& entry, MarkContext& mark) {
+  topic.AddLinkTarget(target, 0);
+  AddMarkedLine(line, topic, entry, mark);
+}
+
+NamedTopic* CategoryFor(IndexTopics& topics, const ReaderState& state) {
+  for (const CategoryRoute& route : kCategoryRoutes) {
+    if (state.UpperFileName.find(route.file_name_part) != std::string::npos) {
+      return &(topics.Categories.*route.topic);
+    }
+  }
+  // Interrupt entries (keys beginning with two hex digits) reach the index through their INT
+  // lines instead; a file with a fixed title is listed in the index topic by the run.
+  const Text255& name = state.CurrentName();
+  if (state.FixedTitle.empty() && !(IsHexDigit(name.at(0)) && IsHexDigit(name.at(1)))) {
+    return &topics.Categories.MiscTopic;
+  }
+  return nullptr;
+}
+
+void RouteTopic(ReaderContext& ctx, ReaderState& state) {
+  NamedTopic* category = CategoryFor(ctx.topics, state);
+  if (category == nullptr) return;
+  AddIndexLine(*category->Body, state.CurrentName(), state.CurrentTitle, state.Entry, ctx.mark);
+}
+
+void AddInterruptIndex(ReaderContext& ctx, ReaderState& state, unsigned n) {
+  AddIndexLine(*ctx.topics.InterruptTopics[n].Body, state.CurrentName(), state.CurrentTitle,
+               state.Entry, ctx.mark);
+}
+
+void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, const Text255& upper) {
+  // The line a keyword topic stores for the current topic, to see whether it is its last.
+  const Text255 stored = Text255(" ") + state.CurrentTitle.view();
+  for (std::size_t i = 0; i < state.UpperKeywords.size(); ++i) {
+    if (upper.view().find(state.UpperKeywords[i]) == std::string_view::npos) continue;
+    TopicBody& topic = *ctx.topics.KeywordTopics[i].Body;
+    if (!topic.Lines.empty() && topic.Lines.back() == stored) continue;
+    AddIndexLine(topic, state.CurrentName(), state.CurrentTitle, state.Entry, ctx.mark);
+  }
+}
+
+std::optional<Text255> TableMarkerNumber(const Text255& line, const Text255& upper) {
+  // p is the 0-based position of "TABLE"; the number begins one character after its end
+  // (that character itself is not looked at) and takes four or five characters.
+  const std::size_t p = upper.view().find("TABLE");
+  if (p == std::string_view::npos || p + 10 > line.size()) return std::nullopt;
+  const unsigned char first = line.at(p + 6);
+  if (!IsDigit(first) &&
+      std::string_view("CFMPR").find(static_cast<char>(first)) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (!IsDigit(line.at(p + 7)) || !IsDigit(line.at(p + 8)) || !IsDigit(line.at(p + 9))) {
+    return std::nullopt;
+  }
+  // Newer releases number their tables with five characters ("Table 01680", "Table P0001").
+  const std::size_t length = IsDigit(line.at(p + 10)) ? 5 : 4;
+  return line.Slice(p + 6, length);
+}
+
+Text255 TakeCaption(TopicBody& source, Console& console) {
+  if (source.Lines.empty()) return Text255();
+  const Text255& last = source.Lines.back();
+  if (last.empty() || last == " ") return Text255();
+  std::string caption = last.str();
+  source.Lines.pop_back();
+  // Each pair of marks was one link of the line and so the last link targets of the topic.
+  for (std::size_t open = caption.find(kLinkMark); open != std::string::npos;
+       open = caption.find(kLinkMark)) {
+    caption.erase(open, 1);
+    const std::size_t close = caption.find(kLinkMark);
+    if (close == std::string::npos) {
+      console.Line("error 5");
+    } else {
+      caption.erase(close, 1);
+    }
+    if (!source.LinkTargets.empty()) source.LinkTargets.RemoveLast();
+  }
+  return Text255(caption);
+}
+
+void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, const Text255& number) {
+  const Text255 caption =
+      TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, ctx.console);
+  if (state.TableOpen) CloseTable(ctx, state);
+  state.TableBody = std::make_unique<TopicBody>(1, 1);
+  state.TableOpen = true;
+  state.TableName = UniqueName(Text255("#") + number.view(), ctx.used_names, ctx.console);
+  if (!caption.empty()) {
+    // The caption still begins with the space it was stored with.
+    AddMarkedLine(caption, *state.TableBody, state.Entry, ctx.mark);
+    AddMarkedLine(state.TableName + caption.view(), *state.CurrentBody, state.Entry, ctx.mark);
+    state.TableBody->SetTitle(caption);
+    AddIndexLine(*ctx.topics.Categories.TablesTopic.Body, state.CurrentName(),
+                 TablesIndexLine(state, caption.view()), state.Entry, ctx.mark);
+  } else {
+    state.CaptionPending = true;
+  }
+  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark);
+}
+
+void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line) {
+  if (state.CaptionPending) {
+    AddMarkedLine(state.TableName + " " + line.view(), *state.CurrentBody, state.Entry, ctx.mark);
+    state.TableBody->SetTitle(line);
+    AddIndexLine(*ctx.topics.Categories.TablesTopic.Body, state.CurrentName(),
+                 TablesIndexLine(state, (Text255(" ") + line.view()).view()), state.Entry,
+                 ctx.mark);
+    state.CaptionPending = false;
+  }
+  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark);
+}
+
+void CloseTable(ReaderContext& ctx, ReaderState& state) {
+  // The subtitle is written before the lines, so its one link, back to the topic that holds
+  // the table, is the table's first.
+  state.TableBody->AddLinkTargetFirst(state.CurrentName());
+  state.TableBody->SetSubtitle(state.CurrentTitle);
+  ctx.directory.Insert(MakeTopicEntry(state.TableName, std::move(state.TableBody), ctx.swap));
+  state.TableOpen = false;
+}
+
+}  // namespace wrenbic
