@@ -1,0 +1,48 @@
+# Install rules and the Debian package.
+#
+#   cmake --install <build> [--prefix <dir>]     bin/wrenbic, share/man/man1/wrenbic.1
+#   DESTDIR=<root> cmake --install <build>       the same below <root>
+#   cd <build> && cpack -G DEB                   wrenbic_<version>_<arch>.deb
+#
+# The manual page is installed as written. In the .deb it is gzipped, as Debian ships
+# manual pages; man reads either form.
+
+include(GNUInstallDirs)
+
+install(TARGETS wrenbic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/wrenbic.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_PACKAGE_NAME wrenbic)
+set(CPACK_PACKAGE_VENDOR "Wrenbic team")
+set(CPACK_PACKAGE_CONTACT "Wrenbic team <wrenbic-team@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "converts the interrupt list's text files into an RTF help source")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Wrenbic reads the plain-text files of the interrupt list, a reference of PC\n"
+    "interrupt services, I/O ports, CMOS locations, memory areas, model-specific\n"
+    "registers, far calls and opcodes, and writes one Rich Text Format document,\n"
+    "intwin.rtf, laid out as the source of a help file: every entry becomes a topic\n"
+    "and every reference to another entry becomes a hypertext jump.")
+set(CPACK_STRIP_FILES TRUE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Versioned run-time dependencies come from dpkg-shlibdeps where it is installed (dpkg-dev);
+# without it they are stated by hand.
+find_program(WRENBIC_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(WRENBIC_DPKG_SHLIBDEPS)
+if(WRENBIC_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+
+# Gzips the manual page in the package's staging tree, after the install rules have run
+# and before the archive is made.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging-gzip-man.cmake)
+
+include(CPack)
