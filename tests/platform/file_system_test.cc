@@ -1,0 +1,211 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace wrenbic {
+namespace {
+
+std::string ReadAll(InputFile& file) {
+  std::string out;
+  char buf[4];
+  int error = 0;
+  std::ptrdiff_t n;
+  while ((n = file.Read(buf, sizeof buf, &error)) > 0) out.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(n, 0);
+  return out;
+}
+
+std::string OpenAnyCase(FileSystem& fs, const std::string& name, int* error) {
+  auto file = OpenInputAnyCase(fs, name, error);
+  return file == nullptr ? "<none>" : ReadAll(*file);
+}
+
+TEST(OpenInputAnyCase, ExactNameWinsThenFirstInByteOrder) {
+  MemoryFileSystem fs;
+  fs.Add("PORTS.LST", "upper");
+  fs.Add("Ports.lst", "mixed");
+  fs.Add("ports.lst", "exact");
+  int error = 0;
+  EXPECT_EQ(OpenAnyCase(fs, "ports.lst", &error), "exact");
+  fs.Remove("ports.lst", &error);
+  // "PORTS.LST" < "Ports.lst" in byte order.
+  EXPECT_EQ(OpenAnyCase(fs, "ports.lst", &error), "upper");
+}
+
+TEST(OpenInputAnyCase, OnlyAsciiLettersFoldAndFoldersArePassedOver) {
+  MemoryFileSystem fs;
+  fs.Add("INTERRUP.A", "a");
+  fs.Add("MSR\xC4.LST", "cyrillic");
+  fs.folders.push_back("CMOS.LST");
+  fs.Add("Cmos.lst", "file");
+  int error = 0;
+  EXPECT_EQ(OpenAnyCase(fs, "interrup.a", &error), "a");
+  EXPECT_EQ(OpenAnyCase(fs, "interrup.b", &error), "<none>");
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(OpenAnyCase(fs, "msr\xE4.lst", &error), "<none>");  // no folding beyond ASCII
+  EXPECT_EQ(OpenAnyCase(fs, "cmos.lst", &error), "file");
+}
+
+TEST(OpenInputAnyCase, OtherFailuresOfTheExactNameStand) {
+  MemoryFileSystem fs;
+  fs.folders.push_back("glossary.lst");
+  fs.Add("GLOSSARY.LST", "other");
+  int error = 0;
+  EXPECT_EQ(OpenAnyCase(fs, "glossary.lst", &error), "<none>");
+  EXPECT_EQ(error, EISDIR);
+  fs.folders = {"CMOS.LST"};
+  EXPECT_EQ(OpenAnyCase(fs, "cmos.lst", &error), "<none>");
+  EXPECT_EQ(error, EISDIR);  // the case-blind candidate's own reason
+}
+
+TEST(MemoryFileSystem, FilesFoldersAndFullDisk) {
+  MemoryFileSystem fs;
+  fs.folders.push_back("dir");
+  int error = 0;
+  EXPECT_EQ(fs.OpenInput("dir", &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+  error = 0;
+  EXPECT_EQ(fs.CreateOutput("dir", &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+  error = 0;
+  EXPECT_EQ(fs.CreateByteFile("dir", &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(fs.OpenInput("none", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+
+  fs.Add("out", "old contents");
+  fs.full_after["out"] = 5;
+  auto out = fs.CreateOutput("out", &error);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(fs.Contents("out"), "");  // creating empties
+  EXPECT_TRUE(out->Write("abc", 3, &error));
+  error = 0;
+  EXPECT_FALSE(out->Write("defg", 4, &error));
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(fs.Contents("out"), "abcde");  // what fitted is kept, as on a real disk
+  EXPECT_TRUE(out->Close(&error));
+
+  EXPECT_EQ(fs.ListNames(), (std::vector<std::string>{"dir", "out"}));
+  EXPECT_TRUE(fs.Remove("out", &error));
+  EXPECT_FALSE(fs.Remove("out", &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(MemoryFileSystem, ByteFileSeeksOverwritesAndTruncates) {
+  MemoryFileSystem fs;
+  int error = 0;
+  auto file = fs.CreateByteFile("swap", &error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Write("hello world", 11, &error));
+  EXPECT_EQ(file->Size(&error), 11);
+  EXPECT_TRUE(file->Seek(6, &error));
+  char buf[16];
+  EXPECT_EQ(file->Read(buf, sizeof buf, &error), 5);
+  EXPECT_EQ(std::string(buf, 5), "world");
+  EXPECT_EQ(file->Read(buf, sizeof buf, &error), 0);
+  EXPECT_TRUE(file->Seek(0, &error));
+  EXPECT_TRUE(file->Write("J", 1, &error));
+  EXPECT_TRUE(file->Seek(5, &error));
+  EXPECT_TRUE(file->Truncate(&error));
+  EXPECT_EQ(fs.Contents("swap"), "Jello");
+  EXPECT_FALSE(file->Seek(-1, &error));
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_TRUE(file->Close(&error));
+  EXPECT_FALSE(file->Write("x", 1, &error));
+  EXPECT_EQ(error, EBADF);
+}
+
+class DiskFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/wrenbic-fs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Put(const std::string& name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DiskFileSystemTest, ReadsWritesAndListsInItsFolder) {
+  DiskFileSystem fs(dir_.string());
+  Put("b.lst", "bee");
+  Put("B.LST", "BEE");
+  std::filesystem::create_directory(dir_ / "a.dir");
+  int error = 0;
+  auto in = fs.OpenInput("b.lst", &error);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "bee");
+  EXPECT_TRUE(in->Close(&error));
+  EXPECT_EQ(fs.OpenInput("missing", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  error = 0;
+  EXPECT_EQ(fs.OpenInput("a.dir", &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+
+  Put("out.txt", "longer old contents");
+  auto out = fs.CreateOutput("out.txt", &error);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->Write("new", 3, &error));
+  EXPECT_TRUE(out->Close(&error));
+  EXPECT_EQ(Get("out.txt"), "new");
+
+  EXPECT_EQ(fs.ListNames(), (std::vector<std::string>{"B.LST", "a.dir", "b.lst", "out.txt"}));
+  EXPECT_TRUE(fs.Remove("out.txt", &error));
+  EXPECT_FALSE(fs.Remove("out.txt", &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST_F(DiskFileSystemTest, ByteFileReplacesSeeksAndTruncates) {
+  DiskFileSystem fs(dir_.string());
+  Put("topics.swp", "stale stale stale");
+  int error = 0;
+  auto file = fs.CreateByteFile("topics.swp", &error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(&error), 0);
+  EXPECT_TRUE(file->Write("0123456789", 10, &error));
+  EXPECT_TRUE(file->Seek(3, &error));
+  char buf[4];
+  EXPECT_EQ(file->Read(buf, 4, &error), 4);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_TRUE(file->Seek(2, &error));
+  EXPECT_TRUE(file->Truncate(&error));
+  EXPECT_EQ(file->Size(&error), 2);
+  EXPECT_TRUE(file->Close(&error));
+  EXPECT_EQ(Get("topics.swp"), "01");
+}
+
+TEST_F(DiskFileSystemTest, WritesThroughALinkToAFullDeviceFail) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::filesystem::create_symlink("/dev/full", dir_ / "intwin.rtf");
+  DiskFileSystem fs(dir_.string());
+  int error = 0;
+  auto out = fs.CreateOutput("intwin.rtf", &error);
+  ASSERT_NE(out, nullptr) << std::strerror(error);
+  EXPECT_FALSE(out->Write("{\\rtf1", 6, &error));
+  EXPECT_EQ(error, ENOSPC);
+}
+
+TEST_F(DiskFileSystemTest, CreatingInAMissingFolderFails) {
+  DiskFileSystem fs((dir_ / "absent").string());
+  int error = 0;
+  EXPECT_EQ(fs.CreateOutput("intwin.rtf", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(fs.ListNames().empty());
+}
+
+}  // namespace
+}  // namespace wrenbic
