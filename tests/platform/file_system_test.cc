@@ -155,6 +155,9 @@ TEST_F(DiskFileSystemTest, ReadsWritesAndListsInItsFolder) {
   error = 0;
   EXPECT_EQ(fs.OpenInput("a.dir", &error), nullptr);
   EXPECT_EQ(error, EISDIR);
+  error = 0;
+  EXPECT_EQ(fs.CreateOutput("a.dir", &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
 
   Put("out.txt", "longer old contents");
   auto out = fs.CreateOutput("out.txt", &error);
