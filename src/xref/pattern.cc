@@ -1,0 +1,336 @@
+#include "xref/pattern.h"
+
+#include <array>
+#include <string>
+
+#include "help/upper_case.h"
+
+namespace wrenbic {
+
+namespace {
+
+using namespace pattern_code;
+
+bool IsHexOrX(unsigned char mapped) {
+  return (mapped >= '0' && mapped <= '9') || (mapped >= 'A' && mapped <= 'F') || mapped == 'X';
+}
+
+// Register names as two mapped characters. The first list is what 0x04 and 0x07 accept, the
+// second (byte and word registers that carry a value) what 0x05 and 0x08 accept.
+constexpr std::array<std::string_view, 20> kRegisterNames = {
+    "BH", "BL", "BX", "CH", "CL", "CX", "DH", "DL", "DX", "DI",
+    "SI", "BP", "SP", "DS", "ES", "FS", "GS", "SS", "SF", "VX"};
+constexpr std::array<std::string_view, 11> kByteRegisterNames = {"BH", "BL", "BX", "CH", "CL", "CX",
+                                                                 "DH", "DL", "DX", "SF", "VX"};
+
+template <std::size_t N>
+bool IsRegister(const std::array<std::string_view, N>& names, unsigned char a, unsigned char b) {
+  for (std::string_view name : names) {
+    if (static_cast<unsigned char>(name[0]) == a && static_cast<unsigned char>(name[1]) == b) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSlot(char c) { return c == kDigit || c == kRegister || c == kByteRegister; }
+
+// The working copy of a pattern: the pattern with the optional H elements that a match dropped
+// (and a closing quote that was removed) left out. Built only for diagnostics; matching works
+// on the pattern itself and remembers which elements it dropped.
+class WorkingPattern {
+ public:
+  explicit WorkingPattern(std::string_view pattern) : pattern_(pattern) {}
+
+  void Drop(std::size_t element) {
+    dropped_[dropped_count_++] = static_cast<unsigned char>(element);
+  }
+  std::size_t dropped_count() const { return dropped_count_; }
+  bool IsDropped(std::size_t element) const {
+    for (std::size_t d = 0; d < dropped_count_; ++d) {
+      if (dropped_[d] == element) return true;
+    }
+    return false;
+  }
+
+  // The last element that was not dropped, or npos.
+  std::size_t LastKept() const {
+    for (std::size_t j = pattern_.size(); j-- > 0;) {
+      if (!IsDropped(j)) return j;
+    }
+    return std::string_view::npos;
+  }
+
+  // The working copy as text, without element `removed` (npos: none removed).
+  std::string Text(std::size_t removed = std::string_view::npos) const {
+    std::string out;
+    out.reserve(pattern_.size());
+    for (std::size_t j = 0; j < pattern_.size(); ++j) {
+      if (j != removed && !IsDropped(j)) out.push_back(pattern_[j]);
+    }
+    return out;
+  }
+
+ private:
+  std::string_view pattern_;
+  // Dropped element positions; a pattern has at most 255 elements, so these fit a byte each
+  // and the array never overflows.
+  std::array<unsigned char, Text255::kMax> dropped_;
+  std::size_t dropped_count_ = 0;
+};
+
+// The working key: the template, cut to 255 characters like every text, filled slot by slot.
+class WorkingKey {
+ public:
+  explicit WorkingKey(std::string_view key_template)
+      : size_(key_template.size() < Text255::kMax ? key_template.size() : Text255::kMax) {
+    key_template.copy(chars_.data(), size_);
+  }
+
+  std::string_view view() const { return {chars_.data(), size_}; }
+  std::size_t size() const { return size_; }
+
+  // Fills the first remaining slot of kind `slot` with `count` characters of `from` (a register
+  // slot takes two: the slot byte and the byte after it, where the key has one). False when the
+  // key has no such slot left.
+  bool Fill(char slot, const char* from, std::size_t count) {
+    std::size_t& cursor = CursorOf(slot);
+    // Slots are only ever filled, never made, so no slot of this kind stands before the cursor.
+    while (cursor < size_ && chars_[cursor] != slot) ++cursor;
+    if (cursor == size_) return false;
+    for (std::size_t c = 0; c < count && cursor + c < size_; ++c) chars_[cursor + c] = from[c];
+    ++cursor;
+    return true;
+  }
+
+  bool HasSlot() const {
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (IsSlot(chars_[i])) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t& CursorOf(char slot) {
+    return slot == kDigit ? digit_cursor_ : slot == kRegister ? register_cursor_ : byte_cursor_;
+  }
+
+  std::array<char, Text255::kMax> chars_;
+  std::size_t size_;
+  std::size_t digit_cursor_ = 0;
+  std::size_t register_cursor_ = 0;
+  std::size_t byte_cursor_ = 0;
+};
+
+// Writes the two console lines of a pattern error.
+void ReportPatternError(int number, const Text255& line, std::string_view working_pattern,
+                        std::string_view working_key, MarkContext& mark) {
+  mark.console.Line(line.view());
+  std::string message = "error in keyword pattern (";
+  message += static_cast<char>('0' + number);
+  message += ") ";
+  message += working_pattern;
+  message += ' ';
+  message += working_key;
+  mark.console.Line(message);
+}
+
+// The completeness check: a reference directly followed by something that looks like more of
+// it (a separator, a digit, a hex letter or an H) and then not by a space, a dash, I, R or W
+// was probably matched only in part. `end` is the 0-based position right after the match.
+bool LooksCutShort(const Text255& line, std::size_t end) {
+  if (end + 1 >= line.size()) return false;  // a or b missing
+  unsigned char a = line.at(end);
+  unsigned char b = line.at(end + 1);
+  bool a_continues = a == '-' || a == '/' || (a >= '0' && a <= '9') || a == ':' ||
+                     (a >= 'A' && a <= 'F') || (a >= 'a' && a <= 'f') || a == 'H' || a == 'h';
+  bool b_ends = b == ' ' || b == '-' || b == 'I' || b == 'R' || b == 'W';
+  return a_continues && !b_ends;
+}
+
+// Matches one literal element (X, H, L or any other byte) against the line character at
+// `at`; an H that fails is optional rather than a mismatch.
+enum class Literal { kMatch, kMismatch, kOptionalMissing };
+
+Literal MatchLiteral(char element, const Text255& line, std::size_t at) {
+  bool exists = at < line.size();
+  unsigned char c = exists ? UpperChar(line.at(at)) : 0;
+  switch (element) {
+    case 'X':
+      return exists && (c == 'X' || c == 'H' || c == 'L') ? Literal::kMatch : Literal::kMismatch;
+    case 'H':
+      return exists && (c == 'H' || c == 'X') ? Literal::kMatch : Literal::kOptionalMissing;
+    case 'L':
+      return exists && (c == 'L' || c == 'X') ? Literal::kMatch : Literal::kMismatch;
+    default:
+      return exists && c == UpperChar(static_cast<unsigned char>(element)) ? Literal::kMatch
+                                                                           : Literal::kMismatch;
+  }
+}
+
+bool IsRegisterElement(char element) {
+  return element == kRegister || element == kOptionalRegister || element == kByteRegister ||
+         element == kOptionalByteRegister;
+}
+
+// Whether the line holds at `at` a register name that register element `element` accepts.
+bool RegisterAt(char element, const Text255& line, std::size_t at) {
+  if (at + 1 >= line.size()) return false;
+  const unsigned char a = UpperChar(line.at(at));
+  const unsigned char b = UpperChar(line.at(at + 1));
+  return element == kByteRegister || element == kOptionalByteRegister
+             ? IsRegister(kByteRegisterNames, a, b)
+             : IsRegister(kRegisterNames, a, b);
+}
+
+bool DigitAt(const Text255& line, std::size_t at) {
+  return at < line.size() && IsHexOrX(UpperChar(line.at(at)));
+}
+
+}  // namespace
+
+bool LeadMatches(const Text255& line, std::size_t position, std::string_view pattern) {
+  for (std::size_t j = 0; j < pattern.size() && j < Text255::kMax; ++j) {
+    const char element = pattern[j];
+    if (element == kDigit || element == kOptionalDigit) return DigitAt(line, position + j);
+    if (IsRegisterElement(element)) return RegisterAt(element, line, position + j);
+    if (element == 'H') return true;
+    if (MatchLiteral(element, line, position + j) != Literal::kMatch) return false;
+  }
+  return true;
+}
+
+bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
+                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
+                    MarkContext& mark) {
+  const std::size_t start = position;
+  WorkingPattern working(pattern.substr(0, Text255::kMax));
+  pattern = pattern.substr(0, Text255::kMax);
+  WorkingKey key(key_template);
+
+  // Element j is compared with the line character at `at`; a dropped H leaves `at` in place.
+  std::size_t at = start;
+  for (std::size_t j = 0; j < pattern.size();) {
+    const char element = pattern[j];
+    switch (element) {
+      case kDigit:
+      case kOptionalDigit: {
+        if (!DigitAt(line, at)) return false;
+        const char c = line[at];
+        if (!key.Fill(kDigit, &c, 1) && element == kDigit) {
+          ReportPatternError(1, line, working.Text(), key.view(), mark);
+          return false;
+        }
+        j += 1;
+        at += 1;
+        break;
+      }
+      case kRegister:
+      case kOptionalRegister:
+      case kByteRegister:
+      case kOptionalByteRegister: {
+        if (!RegisterAt(element, line, at)) return false;
+        const bool byte_kind = element == kByteRegister || element == kOptionalByteRegister;
+        const char chars[2] = {line[at], line[at + 1]};
+        const char slot = byte_kind ? kByteRegister : kRegister;
+        if (!key.Fill(slot, chars, 2) && (element == kRegister || element == kByteRegister)) {
+          ReportPatternError(byte_kind ? 3 : 2, line, working.Text(), key.view(), mark);
+          return false;
+        }
+        // The pair's second code is passed over without looking at the line.
+        j += 2;
+        at += 2;
+        break;
+      }
+      default:
+        switch (MatchLiteral(element, line, at)) {
+          case Literal::kMatch:
+            j += 1;
+            at += 1;
+            break;
+          case Literal::kOptionalMissing:
+            working.Drop(j);
+            j += 1;
+            break;
+          case Literal::kMismatch:
+            return false;
+        }
+    }
+  }
+
+  // A closing quote belongs to the match but not to the link's text.
+  std::size_t removed = working.LastKept();
+  if (removed != std::string_view::npos && pattern[removed] != '"') {
+    removed = std::string_view::npos;
+  }
+  const std::size_t n =
+      pattern.size() - working.dropped_count() - (removed != std::string_view::npos ? 1 : 0);
+  if (n == 0) return false;  // nothing to link (a pattern of optional elements only)
+
+  // Both new marks, and every mark after them that they push on, must stay in the stored line.
+  const std::size_t last_mark = line.view().rfind(kLinkMark);
+  const std::size_t new_last_mark =
+      last_mark != std::string_view::npos && last_mark >= start ? last_mark + 2 : start + n + 1;
+  if (new_last_mark > kLastMarkPosition) return false;
+
+  if (key.HasSlot()) ReportPatternError(4, line, working.Text(removed), key.view(), mark);
+
+  const std::size_t end = start + n;  // right after the matched text
+  if (key.size() < 13 && LooksCutShort(line, end)) {
+    mark.log.WriteLine(line.view());
+    std::string record = "not a complete pattern ";
+    record += working.Text(removed);
+    record += " for keyword ";
+    record += key.view();
+    mark.log.WriteLine(record);
+  }
+
+  // A qualifier in double quotes right after the reference narrows the key; it stays in the
+  // line, outside the link.
+  Text255 link_key(key.view());
+  if (end < line.size() && line[end] == '"') {
+    const std::size_t close = line.view().find('"', end + 1);
+    if (close != std::string_view::npos) {
+      link_key.Append('"');
+      link_key.Append(line.view().substr(end + 1, close - end - 1));
+      link_key.Append('"');
+      if (link_key.view().substr(0, 4) == "INT ") link_key.Erase(0, 4);
+    }
+  }
+  topic.AddLinkTarget(link_key, links_after);
+
+  line.Insert(end, kLinkMark);
+  line.Insert(start, kLinkMark);
+  position = end + 1;
+  return true;
+}
+
+bool SkipPhrase(const Text255& line, std::size_t& position, std::string_view phrase,
+                MarkContext& mark) {
+  phrase = phrase.substr(0, Text255::kMax);
+  WorkingPattern working(phrase);
+  std::size_t at = position;
+  for (std::size_t j = 0; j < phrase.size(); ++j) {
+    switch (MatchLiteral(phrase[j], line, at)) {
+      case Literal::kMatch:
+        ++at;
+        break;
+      case Literal::kOptionalMissing:
+        working.Drop(j);
+        break;
+      case Literal::kMismatch:
+        return false;
+    }
+  }
+  const std::size_t n = phrase.size() - working.dropped_count();
+  if (n == 0) return false;  // an empty phrase would leave the scan where it stands
+
+  if (LooksCutShort(line, position + n)) {
+    mark.log.WriteLine(line.view());
+    mark.log.WriteLine("not a complete pattern " + working.Text());
+  }
+  position += n - 1;
+  return true;
+}
+
+}  // namespace wrenbic

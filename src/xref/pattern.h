@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "help/text255.h"
+#include "help/topic_body.h"
+#include "xref/link_marker.h"
+
+namespace wrenbic {
+
+// The reference pattern language. A pattern is a string of elements matched left to right
+// against consecutive characters of a line; letters are compared through UpperChar on both
+// sides. Elements:
+//   0x03       a hex digit or X; fills the next 0x03 slot of the key (error 1 when none is left)
+//   0x06       as 0x03, but with no slot left the character is only matched
+//   0x04 0x04  a register name (BH BL BX CH CL CX DH DL DX DI SI BP SP DS ES FS GS SS SF VX);
+//              fills the next 0x04 slot pair of the key (error 2 when none is left)
+//   0x07 0x07  as 0x04, but with no slot left the name is only matched
+//   0x05 0x05  a byte-or-word register (BH BL BX CH CL CX DH DL DX SF VX); fills the next 0x05
+//              slot pair (error 3 when none is left)
+//   0x08 0x08  as 0x05, but with no slot left the name is only matched
+//   X          X, H or L
+//   H          H or X; when the line holds anything else the H is optional and dropped
+//   L          L or X
+//   "          as the last element: a quote right after the reference, left outside the link
+//   other      the same character
+// A key template is a string of literal bytes and slots 0x03, 0x04 and 0x05 that matching
+// fills with the characters read from the line, in the case found there.
+namespace pattern_code {
+inline constexpr char kDigit = '\x03';
+inline constexpr char kRegister = '\x04';
+inline constexpr char kByteRegister = '\x05';
+inline constexpr char kOptionalDigit = '\x06';
+inline constexpr char kOptionalRegister = '\x07';
+inline constexpr char kOptionalByteRegister = '\x08';
+}  // namespace pattern_code
+
+// The last 0-based position of a marked line that may hold a LinkMark: the line is stored
+// with a space in front and cut to 255 characters, so this keeps every mark in the stored
+// line. A link whose marks would push any mark of the line past it is not made, so a topic's
+// marks and its link targets always pair up.
+inline constexpr std::size_t kLastMarkPosition = Text255::kMax - 2;
+
+// Tries `pattern` with its first element at 0-based `position` of `line`. On a match, builds
+// the link key from `key_template` (plus a quoted qualifier that follows the reference in the
+// line), records it with `topic.AddLinkTarget(key, links_after)`, brackets the matched text
+// with two LinkMarks and sets `position` to the closing mark. `links_after` is the number of
+// complete links that stand after `position` in the line. Returns false, with line, position
+// and topic unchanged, when the pattern does not match there or the link's marks would not
+// all survive in the stored line. Pattern errors go to the console, records of references
+// that look cut short to the log.
+bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
+                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
+                    MarkContext& mark);
+
+// A quick test that a row can be passed over: false when the pattern's leading elements that
+// neither fill the key nor drop an optional H, or the test of the first element that does,
+// fail at `position`. MatchReference would then fail there without any effect, so a caller
+// may skip it (and building its key template).
+bool LeadMatches(const Text255& line, std::size_t position, std::string_view pattern);
+
+// Tries the literal `phrase` (no slot or register codes) at 0-based `position`; on a match
+// sets `position` to the phrase's last character, so the scan goes on right after it. An
+// empty phrase never matches.
+bool SkipPhrase(const Text255& line, std::size_t& position, std::string_view phrase,
+                MarkContext& mark);
+
+}  // namespace wrenbic
