@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,33 @@ TEST(LineReader, NullFileIsEmpty) {
   EXPECT_TRUE(line.empty());
   int error = 0;
   EXPECT_TRUE(reader.Close(&error));
+}
+
+// The releases of the list, when this machine has them.
+constexpr const char* kListReleases = "/work/shared/lists";
+
+TEST(LineReader, RealListsReadTheSameThroughAnyBuffer) {
+  if (!std::filesystem::is_directory(kListReleases)) GTEST_SKIP() << "no list releases here";
+  for (const auto& release : std::filesystem::directory_iterator(kListReleases)) {
+    DiskFileSystem fs(release.path().string());
+    for (const std::string& name : fs.ListNames()) {
+      SCOPED_TRACE(release.path().filename().string() + "/" + name);
+      int error = 0;
+      LineReader whole(fs.OpenInput(name, &error));
+      LineReader pieces(fs.OpenInput(name, &error), 61);
+      Text255 a;
+      Text255 b;
+      std::size_t count = 0;
+      while (whole.ReadLine(&a)) {
+        ASSERT_TRUE(pieces.ReadLine(&b));
+        ASSERT_EQ(a, b) << "line " << count + 1;
+        ++count;
+      }
+      EXPECT_FALSE(pieces.ReadLine(&b));
+      EXPECT_EQ(whole.error(), 0);
+      EXPECT_GT(count, 0u);
+    }
+  }
 }
 
 }  // namespace
