@@ -41,7 +41,10 @@ void StdoutConsole::Write(std::string_view text) {
 }
 
 bool StdoutConsole::Flush() {
-  if (failed_) return false;
+  if (failed_) {
+    errno = error_;
+    return false;
+  }
   const char* data = buffer_.data();
   std::size_t left = buffer_.size();
   while (left > 0) {
@@ -57,6 +60,7 @@ bool StdoutConsole::Flush() {
   }
   buffer_.clear();
   if (terminal_) last_flush_ = std::chrono::steady_clock::now();
+  if (failed_) errno = error_;
   return !failed_;
 }
 

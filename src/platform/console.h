@@ -14,8 +14,11 @@ class Console {
   virtual ~Console() = default;
   // Writes the bytes as they are.
   virtual void Write(std::string_view text) = 0;
-  // Makes everything written so far visible (and reports whether that worked).
+  // Makes everything written so far visible (and reports whether that worked). Once a write
+  // has failed, output was lost and every later Flush reports false; errno then holds error().
   virtual bool Flush() = 0;
+  // The system error number of the first failed write, 0 when none.
+  virtual int error() const { return 0; }
 
   void Line(std::string_view text) {
     Write(text);
@@ -37,8 +40,7 @@ class StdoutConsole : public Console {
   void Write(std::string_view text) override;
   bool Flush() override;
   bool IsTerminal() const { return terminal_; }
-  // The system error number of the first failed write, 0 when none.
-  int error() const { return error_; }
+  int error() const override { return error_; }
 
   static constexpr std::size_t kBufferSize = 64 * 1024;
 

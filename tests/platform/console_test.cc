@@ -107,7 +107,9 @@ TEST(StdoutConsole, FailedWriteIsReportedAndKept) {
     EXPECT_FALSE(console.Flush());
     EXPECT_EQ(console.error(), ENOSPC);
     console.Line("more");
+    errno = 0;
     EXPECT_FALSE(console.Flush());  // output was lost: it stays a failure
+    EXPECT_EQ(errno, ENOSPC);
   }
   ::close(full);
 }
