@@ -1,0 +1,283 @@
+#include "help/swap_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "help/topic_body.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/run_stop.h"
+
+namespace wrenbic {
+namespace {
+
+using Bytes = std::string;
+
+std::unique_ptr<TopicBody> Body(std::vector<std::string> lines, std::string subtitle = "") {
+  auto body = std::make_unique<TopicBody>();
+  for (const std::string& line : lines) body->AddLine(line);
+  body->SetSubtitle(subtitle);
+  return body;
+}
+
+std::vector<std::string> LinesOf(const TopicBody& body) {
+  std::vector<std::string> out;
+  for (const Text255& line : body.Lines) out.push_back(line.str());
+  return out;
+}
+
+template <typename F>
+RunStop StopOf(F&& f) {
+  try {
+    f();
+  } catch (const RunStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "the run did not stop";
+  return RunStop{0, ""};
+}
+
+class SwapStoreTest : public ::testing::Test {
+ protected:
+  // The bytes on file once everything pending is written: swapping a body in flushes.
+  const std::string& FileAfterFlush() {
+    TopicBody probe;
+    swap.SwapOut(probe);
+    swap.SwapIn(probe);
+    return fs.Contents("topics.swp");
+  }
+
+  MemoryFileSystem fs;
+  StringConsole console;
+  SwapStore swap{fs, console, "topics.swp", 2048};
+};
+
+TEST_F(SwapStoreTest, RecordsAreWrittenBackToBackFromByteZero) {
+  auto empty = Body({});
+  auto two = Body({"AB", ""}, "S");
+  auto full = Body({std::string(255, 'z')});
+  swap.SwapOut(*empty);
+  swap.SwapOut(*two);
+  swap.SwapOut(*full);
+  EXPECT_EQ(empty->SwapPos, 0);
+  EXPECT_EQ(two->SwapPos, 3);
+  EXPECT_EQ(full->SwapPos, 11);
+  const Bytes expected = Bytes("\x00\x00\x00", 3) +
+                         Bytes(
+                             "\x02\x00\x02"
+                             "AB"
+                             "\x00\x01S",
+                             8) +
+                         Bytes("\x01\x00\xFF", 3) + std::string(255, 'z') + Bytes(1, '\0');
+  EXPECT_EQ(FileAfterFlush().substr(0, expected.size()), expected);
+  EXPECT_TRUE(console.text().empty());
+}
+
+TEST_F(SwapStoreTest, SwapInRestoresLinesAndSubtitleInAnyOrder) {
+  std::vector<std::unique_ptr<TopicBody>> bodies;
+  // Records larger than the buffer, with marks, empty lines and a subtitle.
+  for (int t = 0; t < 5; ++t) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i) {
+      lines.push_back(
+          i % 7 == 3 ? "" : " \x02INT " + std::to_string(t) + "\x02 " + std::string(150, 'a' + t));
+    }
+    bodies.push_back(Body(lines, t % 2 ? "sub " + std::to_string(t) : ""));
+  }
+  std::vector<std::vector<std::string>> expected;
+  for (auto& body : bodies) {
+    expected.push_back(LinesOf(*body));
+    swap.SwapOut(*body);
+  }
+  for (int t : {3, 0, 4, 1, 2}) {
+    TopicBody& body = *bodies[t];
+    swap.SwapIn(body);
+    EXPECT_FALSE(body.Swapped);
+    EXPECT_EQ(LinesOf(body), expected[t]);
+    EXPECT_EQ(body.Subtitle, t % 2 ? "sub " + std::to_string(t) : "");
+    swap.SwapIn(body);  // in memory: nothing happens
+    EXPECT_EQ(LinesOf(body), expected[t]);
+  }
+}
+
+TEST_F(SwapStoreTest, ASecondSwapOutOnlyReleasesTheLines) {
+  auto body = Body({"one", "two"}, "S");
+  auto other = Body({"x"});
+  swap.SwapOut(*body);
+  swap.SwapOut(*body);  // already out: nothing
+  swap.SwapOut(*other);
+  EXPECT_EQ(other->SwapPos, 12);  // one record before it
+  swap.SwapIn(*body);
+  swap.SwapOut(*body);
+  EXPECT_TRUE(body->Swapped);
+  EXPECT_EQ(body->SwapPos, 0);
+  EXPECT_TRUE(body->Lines[0].empty());
+  EXPECT_TRUE(body->Subtitle.empty());
+  EXPECT_EQ(FileAfterFlush().size(), 12u + 5u + 3u);  // the two records and the probe's
+  swap.SwapIn(*body);
+  EXPECT_EQ(LinesOf(*body), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(SwapStoreTest, RecordsWrittenAfterAReadAreAppended) {
+  auto first = Body({"first"});
+  swap.SwapOut(*first);
+  swap.SwapIn(*first);  // moves the file position to the first record
+  auto second = Body({"second"});
+  swap.SwapOut(*second);
+  swap.SwapIn(*second);
+  swap.SwapIn(*first);
+  EXPECT_EQ(LinesOf(*first), std::vector<std::string>{"first"});
+  EXPECT_EQ(LinesOf(*second), std::vector<std::string>{"second"});
+  EXPECT_EQ(second->SwapPos, 9);
+}
+
+TEST_F(SwapStoreTest, LineCountIsReadAsUnsigned) {
+  auto body = std::make_unique<TopicBody>();
+  for (int i = 0; i < 65535; ++i) body->AddLine(i % 2 ? "" : std::to_string(i));
+  const std::vector<std::string> expected = LinesOf(*body);
+  swap.SwapOut(*body);
+  EXPECT_EQ(fs.Contents("topics.swp").substr(0, 2), Bytes("\xFF\xFF"));
+  swap.SwapIn(*body);
+  EXPECT_EQ(LinesOf(*body), expected);
+}
+
+TEST_F(SwapStoreTest, SwapInWithoutRecordIsSwappingError2) {
+  TopicBody body;
+  body.AddLine("never written");
+  body.Swapped = true;  // as a body swapped out while the store had failed
+  const RunStop stop = StopOf([&] { swap.SwapIn(body); });
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_EQ(stop.message, "Swapping error 2");
+}
+
+TEST_F(SwapStoreTest, ARecordCutShortIsSwappingError2) {
+  auto body = Body({"abcdef"});
+  swap.SwapOut(*body);
+  FileAfterFlush();
+  fs.files["topics.swp"].resize(5);  // the file ends inside the record
+  EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
+  EXPECT_EQ(console.text(), "Cannot read topics.swp: unexpected end of file\n");
+}
+
+TEST_F(SwapStoreTest, FullDiskIsReportedOnceAndLaterBodiesGetNoRecord) {
+  fs.full_after["topics.swp"] = 3000;
+  std::vector<std::unique_ptr<TopicBody>> bodies;
+  for (int t = 0; t < 30; ++t) {
+    bodies.push_back(Body({std::string(200, 'a'), std::string(200, 'b')}, "sub"));
+    swap.SwapOut(*bodies.back());
+  }
+  EXPECT_TRUE(swap.failed());
+  EXPECT_EQ(swap.error(), ENOSPC);
+  EXPECT_EQ(console.text(), "Cannot write topics.swp: No space left on device\n");
+  EXPECT_EQ(bodies[0]->SwapPos, 0);  // written before the failure was known
+  const TopicBody& last = *bodies.back();
+  EXPECT_EQ(last.SwapPos, -1);
+  EXPECT_TRUE(last.Swapped);
+  EXPECT_TRUE(last.Lines[0].empty());  // released all the same
+  EXPECT_TRUE(last.Subtitle.empty());
+  // No topic comes back from a failed store: its record may be incomplete.
+  EXPECT_EQ(StopOf([&] { swap.SwapIn(*bodies[0]); }).message, "Swapping error 2");
+  EXPECT_EQ(StopOf([&] { swap.SwapIn(*bodies.back()); }).message, "Swapping error 2");
+  EXPECT_LE(fs.Contents("topics.swp").size(), 3000u);
+}
+
+TEST(SwapStoreCreateTest, AFileThatCannotBeCreatedFailsAtOnce) {
+  MemoryFileSystem fs;
+  fs.folders.push_back("topics.swp");
+  StringConsole console;
+  SwapStore swap(fs, console, "topics.swp", 2048);
+  EXPECT_TRUE(swap.failed());
+  EXPECT_EQ(console.text(), "Cannot create topics.swp: Is a directory\n");
+  auto body = Body({"line"});
+  swap.SwapOut(*body);
+  EXPECT_EQ(body->SwapPos, -1);
+  EXPECT_TRUE(body->Lines[0].empty());
+  EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
+  swap.Finish();
+  EXPECT_EQ(console.text(), "Cannot create topics.swp: Is a directory\n");  // reported once
+}
+
+// Positioning or reading fails with EIO once the matching flag is set.
+class BrokenByteFileSystem : public MemoryFileSystem {
+ public:
+  bool broken_seek = false;
+  bool broken_read = false;
+
+  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override {
+    auto inner = MemoryFileSystem::CreateByteFile(name, error);
+    return inner ? std::make_unique<File>(std::move(inner), *this) : nullptr;
+  }
+
+ private:
+  class File : public ByteFile {
+   public:
+    File(std::unique_ptr<ByteFile> inner, BrokenByteFileSystem& fs)
+        : inner_(std::move(inner)), fs_(fs) {}
+    bool Write(const char* data, std::size_t n, int* error) override {
+      return inner_->Write(data, n, error);
+    }
+    std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+      if (fs_.broken_read) {
+        *error = EIO;
+        return -1;
+      }
+      return inner_->Read(buf, n, error);
+    }
+    bool Seek(std::int64_t pos, int* error) override {
+      if (fs_.broken_seek) {
+        *error = EIO;
+        return false;
+      }
+      return inner_->Seek(pos, error);
+    }
+    std::int64_t Size(int* error) override { return inner_->Size(error); }
+    bool Truncate(int* error) override { return inner_->Truncate(error); }
+    bool Close(int* error) override { return inner_->Close(error); }
+
+   private:
+    std::unique_ptr<ByteFile> inner_;
+    BrokenByteFileSystem& fs_;
+  };
+};
+
+TEST(SwapStoreFailureTest, SeekOrReadFailureIsReportedAndStopsTheRun) {
+  struct Case {
+    bool seek, read;
+    std::string report;
+  };
+  for (const Case& c : {Case{true, false, "Cannot seek in topics.swp: Input/output error\n"},
+                        Case{false, true, "Cannot read topics.swp: Input/output error\n"}}) {
+    BrokenByteFileSystem fs;
+    StringConsole console;
+    SwapStore swap(fs, console, "topics.swp", 2048);
+    auto body = Body({"line"});
+    swap.SwapOut(*body);
+    fs.broken_seek = c.seek;
+    fs.broken_read = c.read;
+    EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
+    EXPECT_EQ(console.text(), c.report);
+    EXPECT_TRUE(swap.failed());
+    auto later = Body({"later"});
+    swap.SwapOut(*later);  // the error state skips every further write
+    EXPECT_EQ(later->SwapPos, -1);
+  }
+}
+
+TEST_F(SwapStoreTest, FinishEmptiesAndClosesTheFile) {
+  auto body = Body({"some text"});
+  swap.SwapOut(*body);
+  FileAfterFlush();
+  auto pending = Body({"still in the buffer"});
+  swap.SwapOut(*pending);
+  swap.Finish();
+  EXPECT_EQ(fs.Contents("topics.swp"), "");
+  EXPECT_TRUE(console.text().empty());
+  int error = 0;
+  EXPECT_TRUE(fs.Remove("topics.swp", &error));
+}
+
+}  // namespace
+}  // namespace wrenbic

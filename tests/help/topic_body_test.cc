@@ -1,0 +1,137 @@
+#include "help/topic_body.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "help/limits.h"
+#include "help/swap_store.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/run_stop.h"
+
+namespace wrenbic {
+namespace {
+
+std::vector<std::string> Targets(const LinkTargetList& list) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < list.size(); ++k) out.emplace_back(list[k]);
+  return out;
+}
+
+template <typename F>
+RunStop StopOf(F&& f) {
+  try {
+    f();
+  } catch (const RunStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "the run did not stop";
+  return RunStop{0, ""};
+}
+
+TEST(LinkTargetListTest, InsertsAtCountMinusN) {
+  struct Case {
+    std::size_t n;
+    std::vector<std::string> expected;
+  };
+  // Starting from A B C, insert X with n.
+  const std::vector<Case> cases = {
+      {0, {"A", "B", "C", "X"}},  // appends
+      {1, {"A", "B", "X", "C"}},  // before the last link
+      {3, {"X", "A", "B", "C"}},  // n = count: the front, as InsertFirst
+  };
+  for (const Case& c : cases) {
+    LinkTargetList list;
+    for (const char* key : {"A", "B", "C"}) list.Insert(key, 0);
+    list.Insert("X", c.n);
+    EXPECT_EQ(Targets(list), c.expected) << "n = " << c.n;
+  }
+  LinkTargetList list;
+  list.Insert("A", 0);
+  list.InsertFirst("F");
+  list.InsertFirst("G");
+  EXPECT_EQ(Targets(list), (std::vector<std::string>{"G", "F", "A"}));
+  list.RemoveLast();
+  EXPECT_EQ(Targets(list), (std::vector<std::string>{"G", "F"}));
+}
+
+TEST(LinkTargetListTest, PositionOutOfRangeIsError213) {
+  LinkTargetList list;
+  list.Insert("A", 0);
+  EXPECT_EQ(StopOf([&] { list.Insert("B", 2); }).exit_code, kErrorListPosition);
+  list.RemoveLast();
+  EXPECT_EQ(StopOf([&] { list.RemoveLast(); }).exit_code, kErrorListPosition);
+}
+
+TEST(LinkTargetListTest, HoldsAtMost65535Keys) {
+  LinkTargetList list;
+  for (std::size_t i = 0; i < kMaxListEntries; ++i) list.Insert("K", 0);
+  EXPECT_EQ(list.size(), 65535u);
+  const RunStop stop = StopOf([&] { list.Insert("K", 0); });
+  EXPECT_EQ(stop.exit_code, kErrorListFull);
+  EXPECT_EQ(StopOf([&] { list.InsertFirst("K"); }).exit_code, kErrorListFull);
+}
+
+TEST(TopicBodyTest, HoldsAtMost65535Lines) {
+  TopicBody body;
+  for (std::size_t i = 0; i < kMaxListEntries; ++i) body.AddLine("");
+  EXPECT_EQ(StopOf([&] { body.AddLine("one more"); }).exit_code, kErrorListFull);
+  EXPECT_EQ(body.Lines.size(), 65535u);
+}
+
+TEST(TopicBodyTest, TextsAreCutTo255Characters) {
+  TopicBody body(16, 16);
+  body.AddLine(std::string(300, 'x'));
+  body.SetTitle(std::string(256, 't'));
+  body.AddLinkTarget(std::string(400, 'k'), 0);
+  EXPECT_EQ(body.Lines[0].size(), 255u);
+  EXPECT_EQ(body.Title.size(), 255u);
+  EXPECT_EQ(body.LinkTargets[0].size(), 255u);
+}
+
+class TopicEntryTest : public ::testing::Test {
+ protected:
+  MemoryFileSystem fs;
+  StringConsole console;
+  SwapStore swap{fs, console, "topics.swp", 2048};
+};
+
+TEST_F(TopicEntryTest, TakesTheBodyOverAndSwapsItsLinesOut) {
+  auto body = std::make_unique<TopicBody>();
+  body->AddLine(" first");
+  body->AddLine("");
+  body->AddLine(" third");
+  body->SetSubtitle("sub");
+  body->AddLinkTarget("214C00", 0);
+  auto entry = MakeTopicEntry("INT 21", std::move(body), swap);
+  EXPECT_EQ(body, nullptr);
+  EXPECT_EQ(entry->Name, "INT 21");
+  EXPECT_EQ(entry->Number, 0);
+  const TopicBody& b = *entry->Body;
+  EXPECT_TRUE(b.Swapped);
+  EXPECT_EQ(b.SwapPos, 0);
+  ASSERT_EQ(b.Lines.size(), 3u);  // the items keep their places
+  for (const Text255& line : b.Lines) EXPECT_TRUE(line.empty());
+  EXPECT_TRUE(b.Subtitle.empty());
+  EXPECT_EQ(b.LinkTargets.size(), 1u);  // link targets stay in memory
+  EXPECT_EQ(b.Title, "INT 21");         // untitled: titled with the name
+}
+
+TEST_F(TopicEntryTest, KeepsATitleSetBeforehand) {
+  auto titled = std::make_unique<TopicBody>();
+  titled->SetTitle("DOS - Terminate");
+  EXPECT_EQ(MakeTopicEntry("214C", std::move(titled), swap)->Body->Title, "DOS - Terminate");
+
+  auto emptied = std::make_unique<TopicBody>();
+  emptied->SetTitle("");  // an empty title is absent
+  EXPECT_EQ(MakeTopicEntry("2130", std::move(emptied), swap)->Body->Title, "2130");
+
+  auto nameless = MakeTopicEntry("", std::make_unique<TopicBody>(), swap);
+  EXPECT_TRUE(nameless->Name.empty());
+  EXPECT_TRUE(nameless->Body->Title.empty());
+}
+
+}  // namespace
+}  // namespace wrenbic
