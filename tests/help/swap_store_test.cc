@@ -162,6 +162,14 @@ TEST_F(SwapStoreTest, ARecordCutShortIsSwappingError2) {
   EXPECT_EQ(console.text(), "Cannot read topics.swp: unexpected end of file\n");
 }
 
+TEST_F(SwapStoreTest, ARecordOfAnotherLineCountIsSwappingError2) {
+  auto body = Body({"one", "two"});
+  swap.SwapOut(*body);
+  FileAfterFlush();
+  fs.files["topics.swp"][0] = '\x03';  // three lines, where the body has two
+  EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
+}
+
 TEST_F(SwapStoreTest, FullDiskIsReportedOnceAndLaterBodiesGetNoRecord) {
   fs.full_after["topics.swp"] = 3000;
   std::vector<std::unique_ptr<TopicBody>> bodies;
