@@ -32,8 +32,9 @@ constexpr CategoryRoute kCategoryRoutes[] = {
 Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
   Text255 line = state.TableName;
   line.Append(' ');
-  // The stored line is " " + line, so TableName and the blank stand before the opening mark.
-  line.Append(LinkedName(state.CurrentName().view(), 1 + state.TableName.size() + 1).view());
+  // Before the name's opening mark the stored line holds the space AddMarkedLine puts in
+  // front, TableName with the two marks it gains as a table reference, and the blank.
+  line.Append(LinkedName(state.CurrentName().view(), 1 + state.TableName.size() + 2 + 1).view());
   line.Append(text);
   return line;
 }
