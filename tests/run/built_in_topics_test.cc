@@ -62,23 +62,30 @@ struct Stores {
   }
 };
 
-// Every link of the topic has its target: as many targets as mark pairs, and the k-th pair
-// of an index line shows the k-th target.
-void ExpectLinksMatchTargets(const TopicBody& body) {
+// Every link of the topic has its target: as many targets as mark pairs, and from line
+// `shown_from` on (the lines that show the name they link to) the k-th pair shows the k-th
+// target.
+void ExpectLinksMatchTargets(const TopicBody& body, std::size_t shown_from) {
   std::size_t k = 0;
-  for (const Text255& line : body.Lines) {
-    std::string_view s = line.view();
+  for (std::size_t i = 0; i < body.Lines.size(); ++i) {
+    std::string_view s = body.Lines[i].view();
     ASSERT_EQ(std::count(s.begin(), s.end(), kLinkMark) % 2, 0) << s;
     for (std::size_t open = s.find(kLinkMark); open != std::string_view::npos;
          open = s.find(kLinkMark, s.find(kLinkMark, open + 1) + 1)) {
       std::size_t close = s.find(kLinkMark, open + 1);
       ASSERT_LT(k, body.LinkTargets.size());
-      EXPECT_EQ(s.substr(open + 1, close - open - 1), body.LinkTargets[k]);
+      if (i >= shown_from) {
+        EXPECT_EQ(s.substr(open + 1, close - open - 1), body.LinkTargets[k]);
+      }
       ++k;
     }
   }
   EXPECT_EQ(k, body.LinkTargets.size());
 }
+
+// The index's fixed lines: the credits (the home page link shows its target) and the link
+// to the interrupt titles, which shows another text.
+constexpr std::size_t kFixedIndexLines = 6;
 
 TEST(AboutTopicTest, ParagraphsPartedBySpaceLinesAndNoLinks) {
   auto about = MakeAboutTopic();
@@ -127,7 +134,7 @@ TEST(IndexTopicTest, FixedLinesWithoutTitleFile) {
   ASSERT_EQ(body.LinkTargets.size(), 2u);
   EXPECT_EQ(body.LinkTargets[0], kHomePageAddress);
   EXPECT_EQ(body.LinkTargets[1], "TITLES");
-  ExpectLinksMatchTargets(body);
+  ExpectLinksMatchTargets(body, kFixedIndexLines);
 }
 
 TEST(IndexTopicTest, TitleAndSubtitleFromTheFirstTwoLines) {
@@ -185,7 +192,7 @@ TEST(CategoryTopicsTest, NamedAfterTheirTitlesAndListedInTheIndexInCreationOrder
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(index.Lines[6 + i], " \x02" + expected[i] + "\x02");
   }
-  ExpectLinksMatchTargets(index);
+  ExpectLinksMatchTargets(index, kFixedIndexLines);
 }
 
 TEST(FilePlanTest, FilesAreReadInPlanOrderAndTitledFilesAreLinkedEvenWhenAbsent) {
@@ -209,7 +216,7 @@ TEST(FilePlanTest, FilesAreReadInPlanOrderAndTitledFilesAreLinkedEvenWhenAbsent)
       "86 Bugs\x02",
       " \x02Glossary of The Interrupt List\x02", " \x02Interrupt Primer\x02", " \x02Tellmark\x02"};
   EXPECT_EQ(titled, expected_titled);
-  ExpectLinksMatchTargets(index);
+  ExpectLinksMatchTargets(index, kFixedIndexLines);
 }
 
 TEST(FilePlanTest, MainListOrItsPartsUpToTheFirstMissingPart) {

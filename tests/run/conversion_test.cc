@@ -1,9 +1,11 @@
 #include "run/conversion.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,15 +145,41 @@ TEST(ConversionTest, SwapFileMakesUpForTheMemoryThePlatformLacks) {
 }
 
 TEST(ConversionTest, DocumentThatCannotBeWrittenEndsTheRunWithItsError) {
-  MemoryFileSystem fs;
-  fs.full_after["intwin.rtf"] = 1000;
+  struct Case {
+    const char* what;
+    bool full;  // else intwin.rtf is a folder and cannot be created
+    int error;
+  } cases[] = {{"disk full", true, ENOSPC}, {"not creatable", false, EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    if (c.full) {
+      fs.full_after["intwin.rtf"] = 1000;
+    } else {
+      fs.folders.push_back("intwin.rtf");
+    }
+    Result r = Convert(fs);
+    EXPECT_EQ(r.code, c.error);
+    // The run went to its end; the failure is the last line.
+    EXPECT_EQ(Tail(r.console, "265 topics processed."),
+              "265 topics processed.\nintwin.rtf could not be written - " +
+                  std::string(std::strerror(c.error)) + "\n");
+    EXPECT_FALSE(fs.Exists("topics.swp"));
+  }
+}
+
+TEST(ConversionTest, DocumentOnAFullDeviceOnDisk) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string folder = ::testing::TempDir() + "wrenbic-full-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  std::filesystem::create_symlink("/dev/full", folder + "/intwin.rtf");
+  DiskFileSystem fs(folder);
   Result r = Convert(fs);
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(r.code, ENOSPC);
-  // The run went to its end; the failure is the last line.
-  EXPECT_EQ(Tail(r.console, "265 topics processed."),
-            "265 topics processed.\nintwin.rtf could not be written - " +
-                std::string(std::strerror(ENOSPC)) + "\n");
-  EXPECT_FALSE(fs.Exists("topics.swp"));
+  EXPECT_TRUE(r.console.ends_with("intwin.rtf could not be written - " +
+                                  std::string(std::strerror(ENOSPC)) + "\n"))
+      << r.console;
 }
 
 TEST(ConversionTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
