@@ -21,6 +21,17 @@ bool HexOrXAt(std::string_view s, std::size_t i) {
   return HexAt(s, i) || (i < s.size() && s[i] == 'X');
 }
 
+// True when the upper-case form of `text` holds `upper` (itself upper case).
+bool HoldsUpper(std::string_view text, std::string_view upper) {
+  if (upper.size() > text.size()) return false;
+  for (std::size_t i = 0; i + upper.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < upper.size() && UpperChar(text[i + j]) == upper[j]) ++j;
+    if (j == upper.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
@@ -67,9 +78,9 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
       } else {
         for (std::size_t j = range.first; j < range.end; ++j) {
           const TopicBody* candidate = directory.at(j).Body.get();
-          const std::string title =
-              candidate != nullptr ? UpperCopy(candidate->Title.view()) : std::string();
-          if (title.find(qualifier) == std::string::npos) continue;
+          const std::string_view title =
+              candidate != nullptr ? candidate->Title.view() : std::string_view();
+          if (!HoldsUpper(title, qualifier)) continue;
           const int d = static_cast<int>(index_.Length(j) - s.size());
           if (d < best) {
             best = d;
