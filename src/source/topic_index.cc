@@ -86,6 +86,7 @@ void AddInterruptIndex(ReaderContext& ctx, ReaderState& state, unsigned n) {
 }
 
 void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, const Text255& upper) {
+  if (state.UpperKeywords.empty()) return;
   // The line a keyword topic stores for the current topic, to see whether it is its last.
   const Text255 stored = Text255(" ") + state.CurrentTitle.view();
   for (std::size_t i = 0; i < state.UpperKeywords.size(); ++i) {

@@ -65,8 +65,8 @@ TEST(CategoryRoutingTest, FileNameChoosesTheCategory) {
 
 TEST(InterruptIndexTest, EveryIntLineListsTheTopicInItsInterrupt) {
   ReaderFixture fx;
-  ASSERT_TRUE(fx.Process("interrup.a", ListText({Sep("D-2110"), "INT 21 - first title", "text",
-                                                 "INT 2F - second title"})));
+  ASSERT_TRUE(fx.Process("interrup.a", ListText({Sep("D-2110"), "INT 21 - first title",
+                                                 "see AL=01h", "INT 2F - second title"})));
   const TopicBody& int21 = *fx.topics.InterruptTopics[0x21].Body;
   const TopicBody& int2f = *fx.topics.InterruptTopics[0x2F].Body;
   EXPECT_EQ(LinesOf(int21), (Texts{" " + Linked("2110D") + " - first title"}));
@@ -74,6 +74,8 @@ TEST(InterruptIndexTest, EveryIntLineListsTheTopicInItsInterrupt) {
   EXPECT_EQ(LinesOf(int2f), (Texts{" " + Linked("2110D") + " - second title"}));
   EXPECT_EQ(TargetsOf(int2f), (Texts{"2110D"}));
   EXPECT_EQ(fx.Title("2110D"), "2110D - second title");
+  // Body lines are marked in the context of their entry: interrupt 21h, AH=10h, category D.
+  EXPECT_EQ(fx.Targets("2110D"), (Texts{"INT 21", "211001D", "INT 2F"}));
 }
 
 TEST(KeywordIndexTest, OneLinePerTopicWhileTheTitleLineIsStoredUnchanged) {
