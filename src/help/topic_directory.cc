@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "help/limits.h"
 #include "help/upper_case.h"
@@ -27,44 +26,30 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
-  upper_.push_back(UpperCopy(entry->Name.view()));
-  seq_.push_back(next_seq_++);
-  entries_.push_back(std::move(entry));
+  std::string upper = UpperCopy(entry->Name.view());
+  entries_.push_back(Slot{std::move(entry), std::move(upper), next_seq_++});
 }
 
 // Establishes the order that inserting every entry at the leftmost position of its equals
 // would have given: absent names first, in registration order; then names ascending by
-// their upper-case form; equal names with the later registration first. Entries appended
-// after an earlier sort are merged in by the same rule, since the registration sequence is
-// kept with each entry.
+// their upper-case form; equal names with the later registration first. The registration
+// sequence makes the order total, so entries appended after an earlier sort are sorted on
+// their own and merged in.
 void TopicDirectory::Sort() const {
-  const std::size_t n = entries_.size();
-  if (sorted_ == n) return;
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  auto before = [this](std::size_t x, std::size_t y) {
-    const bool absent_x = entries_[x]->Name.empty();
-    const bool absent_y = entries_[y]->Name.empty();
+  if (sorted_ == entries_.size()) return;
+  auto before = [](const Slot& x, const Slot& y) {
+    const bool absent_x = x.entry->Name.empty();
+    const bool absent_y = y.entry->Name.empty();
     if (absent_x != absent_y) return absent_x;
-    if (absent_x) return seq_[x] < seq_[y];
-    const int c = CompareBytes(upper_[x], upper_[y]);
+    if (absent_x) return x.seq < y.seq;
+    const int c = CompareBytes(x.upper, y.upper);
     if (c != 0) return c < 0;
-    return seq_[x] > seq_[y];
+    return x.seq > y.seq;
   };
-  std::sort(order.begin(), order.end(), before);
-
-  std::vector<std::unique_ptr<TopicEntry>> entries(n);
-  std::vector<std::string> upper(n);
-  std::vector<std::size_t> seq(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    entries[i] = std::move(entries_[order[i]]);
-    upper[i] = std::move(upper_[order[i]]);
-    seq[i] = seq_[order[i]];
-  }
-  entries_ = std::move(entries);
-  upper_ = std::move(upper);
-  seq_ = std::move(seq);
-  sorted_ = n;
+  const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::sort(middle, entries_.end(), before);
+  std::inplace_merge(entries_.begin(), middle, entries_.end(), before);
+  sorted_ = entries_.size();
 }
 
 // Bisection over the sorted entries: an absent name is less than any name; otherwise the
@@ -77,7 +62,7 @@ std::size_t TopicDirectory::Search(std::string_view name, bool* found) const {
   bool equal = false;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    const int c = entries_[mid]->Name.empty() ? -1 : CompareBytes(upper_[mid], key);
+    const int c = entries_[mid].entry->Name.empty() ? -1 : CompareBytes(entries_[mid].upper, key);
     if (c < 0) {
       low = mid + 1;
     } else {
@@ -92,32 +77,30 @@ std::size_t TopicDirectory::Search(std::string_view name, bool* found) const {
 TopicEntry& TopicDirectory::at(std::size_t pos) {
   Sort();
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos];
+  return *entries_[pos].entry;
 }
 
 const TopicEntry& TopicDirectory::at(std::size_t pos) const {
   Sort();
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos];
+  return *entries_[pos].entry;
 }
 
 std::string_view TopicDirectory::UpperName(std::size_t pos) const {
   Sort();
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.UpperName");
-  return upper_[pos];
+  return entries_[pos].upper;
 }
 
 void TopicDirectory::Renumber() {
   Sort();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    entries_[i]->Number = static_cast<std::uint16_t>(i + 1);
+    entries_[i].entry->Number = static_cast<std::uint16_t>(i + 1);
   }
 }
 
 void TopicDirectory::Clear() {
   entries_.clear();
-  upper_.clear();
-  seq_.clear();
   sorted_ = 0;
   next_seq_ = 0;
 }

@@ -36,10 +36,13 @@ class TopicDirectory {
   void Clear();
 
  private:
+  struct Slot {
+    std::unique_ptr<TopicEntry> entry;
+    std::string upper;  // the upper-case form of the entry's name
+    std::size_t seq;    // registration order
+  };
   void Sort() const;
-  mutable std::vector<std::unique_ptr<TopicEntry>> entries_;
-  mutable std::vector<std::string> upper_;  // parallel to entries_
-  mutable std::vector<std::size_t> seq_;    // parallel to entries_: registration order
+  mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
 };
