@@ -28,6 +28,7 @@ void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
   std::string upper = UpperCopy(entry->Name.view());
   entries_.push_back(Slot{std::move(entry), std::move(upper), next_seq_++});
+  index_.Reset();  // it views the names where they were
 }
 
 // Establishes the order that inserting every entry at the leftmost position of its equals
@@ -50,6 +51,22 @@ void TopicDirectory::Sort() const {
   std::sort(middle, entries_.end(), before);
   std::inplace_merge(entries_.begin(), middle, entries_.end(), before);
   sorted_ = entries_.size();
+  index_.Reset();
+}
+
+const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
+  Sort();
+  if (!index_.built()) {
+    std::vector<std::string_view> names;
+    names.reserve(entries_.size());
+    std::size_t absent = 0;
+    for (const Slot& slot : entries_) {
+      names.push_back(slot.upper);
+      if (slot.entry->Name.empty()) ++absent;
+    }
+    index_.Build(std::move(names), absent);
+  }
+  return index_;
 }
 
 // Bisection over the sorted entries: an absent name is less than any name; otherwise the
@@ -102,6 +119,7 @@ void TopicDirectory::Renumber() {
 void TopicDirectory::Clear() {
   entries_.clear();
   sorted_ = 0;
+  index_.Reset();
   next_seq_ = 0;
 }
 

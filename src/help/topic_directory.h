@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/name_prefix_index.h"
 #include "help/topic_body.h"
 
 namespace wrenbic {
@@ -31,6 +32,9 @@ class TopicDirectory {
   // The upper-case form of the name at `pos`.
   std::string_view UpperName(std::size_t pos) const;
 
+  // The prefix index over the sorted names, built on first use after a change.
+  const NamePrefixIndex& PrefixIndex() const;
+
   // Sets every entry's Number to its 1-based position.
   void Renumber();
   void Clear();
@@ -45,6 +49,7 @@ class TopicDirectory {
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
+  mutable NamePrefixIndex index_;   // reset whenever the order changes
 };
 
 }  // namespace wrenbic

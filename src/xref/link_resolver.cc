@@ -37,7 +37,7 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
-  if (!index_.BuiltFor(directory)) index_.Build(directory);
+  const NamePrefixIndex& index = directory.PrefixIndex();
 
   const std::string_view stored_key = body.LinkTargets[k];
   std::string s = UpperCopy(stored_key);
@@ -64,11 +64,11 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
   bool chosen_set = false;
   bool found = false;
   for (int pass = 0;; ++pass) {
-    const NamePrefixIndex::Range range = index_.NamesBeginningWith(s);
+    const NamePrefixIndex::Range range = index.NamesBeginningWith(s);
     if (range.first < range.end) {
       if (qualifier.empty()) {
-        const std::size_t j = index_.Shortest(range);
-        const int d = static_cast<int>(index_.Length(j) - s.size());
+        const std::size_t j = index.Shortest(range);
+        const int d = static_cast<int>(index.Length(j) - s.size());
         if (d < best) {
           best = d;
           best_length = s.size();
@@ -81,7 +81,7 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
           const std::string_view title =
               candidate != nullptr ? candidate->Title.view() : std::string_view();
           if (!HoldsUpper(title, qualifier)) continue;
-          const int d = static_cast<int>(index_.Length(j) - s.size());
+          const int d = static_cast<int>(index.Length(j) - s.size());
           if (d < best) {
             best = d;
             best_length = s.size();

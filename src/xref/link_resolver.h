@@ -6,16 +6,13 @@
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
-#include "xref/name_prefix_index.h"
 
 namespace wrenbic {
 
 // Resolves link keys to topic numbers over the final, numbered directory: whole key, key
 // without its last character, then shorter prefixes; a quoted qualifier narrows candidates
 // by title; interrupt and port keys fall back to their built-in topics. Links that resolve
-// badly go to topic 1 and are reported on the console. The prefix index is built on the
-// first Resolve for a directory and rebuilt when another directory, or one with another
-// entry count, is passed; the directory must not otherwise change between calls.
+// badly go to topic 1 and are reported on the console.
 class DirectoryLinkResolver : public LinkResolver {
  public:
   explicit DirectoryLinkResolver(Console& console) : console_(console) {}
@@ -24,7 +21,6 @@ class DirectoryLinkResolver : public LinkResolver {
 
  private:
   Console& console_;
-  NamePrefixIndex index_;
 };
 
 }  // namespace wrenbic

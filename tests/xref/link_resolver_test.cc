@@ -204,6 +204,22 @@ TEST(LinkResolver, SurplusLinkStopsTheRun) {
   EXPECT_EQ(console.text(), "");  // the entry point prints the message
 }
 
+TEST(LinkResolver, FollowsLateRegistrations) {
+  auto dir = MakeDirectory({{"QRSTUV"}});
+  StringConsole console;
+  DirectoryLinkResolver resolver(console);
+  TopicBody holder = Holder("QRSX");
+  EXPECT_EQ(resolver.Resolve(0, *dir, holder), 1);  // approximate: QRSTUV
+  auto e = std::make_unique<TopicEntry>();
+  e->Name = Text255("qrst");
+  e->Body = std::make_unique<TopicBody>();
+  dir->Insert(std::move(e));
+  dir->Renumber();
+  console.Clear();
+  EXPECT_EQ(resolver.Resolve(0, *dir, holder), NumberOf(*dir, "qrst"));
+  EXPECT_EQ(console.text(), "");
+}
+
 // The resolution written out as plainly as possible: a walk over every name that begins
 // with each prefix. The indexed resolver must agree with it on every key.
 struct NaiveResolver {
@@ -289,6 +305,8 @@ TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
     for (int i = 0; i < len; ++i) t += alphabet[rng() % alphabet.size()];
     return t;
   };
+  StringConsole console;
+  DirectoryLinkResolver resolver(console);  // one resolver for every directory and key
   for (int round = 0; round < 300; ++round) {
     std::vector<Named> topics;
     const int n = int(rng() % 30);
@@ -296,8 +314,6 @@ TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
     if (rng() % 2) topics.push_back({"INT 21", ""});
     if (rng() % 2) topics.push_back({"Ports", ""});
     auto dir = MakeDirectory(topics);
-    StringConsole console;
-    DirectoryLinkResolver resolver(console);  // one resolver for all keys of a directory
     for (int probe = 0; probe < 30; ++probe) {
       const std::string key = random_text(8);
       TopicBody holder = Holder(key);
