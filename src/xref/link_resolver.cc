@@ -47,7 +47,9 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
   std::string qualifier;
   if (const std::size_t q = s.find('"'); q != std::string::npos) {
     if (s.back() == '"') {
-      qualifier = s.substr(q + 1, s.size() - 1 - (q + 1));
+      // Between the first quote and the closing one; empty when the only quote closes.
+      const std::size_t last = s.size() - 1;
+      if (q < last) qualifier = s.substr(q + 1, last - (q + 1));
       s.resize(q);
     } else {
       console_.Line("error in keyword format - " + s);
