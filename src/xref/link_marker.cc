@@ -11,6 +11,12 @@ namespace wrenbic {
 
 namespace {
 
+// Slot bytes in the entry context would add slots to the key templates that the table's own
+// check does not see.
+bool HasSlotBytes(const Text255& text) {
+  return text.view().find_first_of("\x03\x04\x05") != std::string_view::npos;
+}
+
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool IsWordCharacter(unsigned char mapped) {
@@ -53,11 +59,14 @@ bool MarkTableReference(Text255& line, std::size_t& position, TopicBody& topic,
 void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark) {
   Text255 marked = line;
-  // The marks at or after the scan position; once the character at the position has been
-  // looked at, the marks after it. Odd: the position lies inside a link.
+  // The marks that stand after the scan position (counted down as the scan passes them). Odd:
+  // the position lies inside a link or on its opening mark.
   std::size_t marks_after =
       static_cast<std::size_t>(std::count(marked.view().begin(), marked.view().end(), kLinkMark));
   std::string key_template;
+  // Rows whose pattern cannot match here are passed over before their template is built.
+  const bool prefilter = !HasSlotBytes(entry.EntryInt) && !HasSlotBytes(entry.EntryAx) &&
+                         !HasSlotBytes(entry.EntryCategory);
 
   for (std::size_t p = 0; p < marked.size(); ++p) {
     if (marked[p] == kLinkMark && marks_after > 0) --marks_after;
@@ -69,8 +78,16 @@ void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& en
     // Other references start a word.
     if (p > 0 && IsWordCharacter(UpperChar(marked.at(p - 1)))) continue;
 
-    for (const ReferenceRow& row : ReferenceGroup(UpperChar(marked.at(p)))) {
-      if (!LeadMatches(marked, p, row.Pattern)) continue;
+    const RowGroup& group = ReferenceGroup(UpperChar(marked.at(p)));
+    if (group.Rows.empty()) continue;
+    // The group's lead is plain literal text, one line character per element.
+    if (prefilter && !MatchesIgnoringKey(marked, p, group.Lead)) continue;
+    const std::size_t after_lead = p + group.Lead.size();
+    for (const ReferenceRow& row : group.Rows) {
+      if (prefilter &&
+          !MatchesIgnoringKey(marked, after_lead, row.Pattern.substr(group.Lead.size()))) {
+        continue;
+      }
       if (row.Skip) {
         if (SkipPhrase(marked, p, row.Pattern, mark)) break;
         continue;

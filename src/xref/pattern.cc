@@ -1,6 +1,7 @@
 #include "xref/pattern.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "help/upper_case.h"
@@ -17,20 +18,24 @@ bool IsHexOrX(unsigned char mapped) {
 
 // Register names as two mapped characters. The first list is what 0x04 and 0x07 accept, the
 // second (byte and word registers that carry a value) what 0x05 and 0x08 accept.
-constexpr std::array<std::string_view, 20> kRegisterNames = {
-    "BH", "BL", "BX", "CH", "CL", "CX", "DH", "DL", "DX", "DI",
-    "SI", "BP", "SP", "DS", "ES", "FS", "GS", "SS", "SF", "VX"};
-constexpr std::array<std::string_view, 11> kByteRegisterNames = {"BH", "BL", "BX", "CH", "CL", "CX",
-                                                                 "DH", "DL", "DX", "SF", "VX"};
+constexpr std::string_view kRegisterNames =
+    "BH BL BX CH CL CX DH DL DX DI SI BP SP DS ES FS GS SS SF VX";
+constexpr std::string_view kByteRegisterNames = "BH BL BX CH CL CX DH DL DX SF VX";
 
-template <std::size_t N>
-bool IsRegister(const std::array<std::string_view, N>& names, unsigned char a, unsigned char b) {
-  for (std::string_view name : names) {
-    if (static_cast<unsigned char>(name[0]) == a && static_cast<unsigned char>(name[1]) == b) {
-      return true;
-    }
+// For each first character, the second characters (as bits from A) that complete a name.
+using RegisterTable = std::array<std::uint32_t, 256>;
+constexpr RegisterTable MakeRegisterTable(std::string_view names) {
+  RegisterTable table{};
+  for (std::size_t i = 0; i + 1 < names.size(); i += 3) {
+    table[static_cast<unsigned char>(names[i])] |= std::uint32_t{1} << (names[i + 1] - 'A');
   }
-  return false;
+  return table;
+}
+constexpr RegisterTable kRegisters = MakeRegisterTable(kRegisterNames);
+constexpr RegisterTable kByteRegisters = MakeRegisterTable(kByteRegisterNames);
+
+bool IsRegister(const RegisterTable& table, unsigned char a, unsigned char b) {
+  return b >= 'A' && b <= 'Z' && (table[a] >> (b - 'A') & 1) != 0;
 }
 
 bool IsSlot(char c) { return c == kDigit || c == kRegister || c == kByteRegister; }
@@ -179,8 +184,8 @@ bool RegisterAt(char element, const Text255& line, std::size_t at) {
   const unsigned char a = UpperChar(line.at(at));
   const unsigned char b = UpperChar(line.at(at + 1));
   return element == kByteRegister || element == kOptionalByteRegister
-             ? IsRegister(kByteRegisterNames, a, b)
-             : IsRegister(kRegisterNames, a, b);
+             ? IsRegister(kByteRegisters, a, b)
+             : IsRegister(kRegisters, a, b);
 }
 
 bool DigitAt(const Text255& line, std::size_t at) {
@@ -189,13 +194,31 @@ bool DigitAt(const Text255& line, std::size_t at) {
 
 }  // namespace
 
-bool LeadMatches(const Text255& line, std::size_t position, std::string_view pattern) {
-  for (std::size_t j = 0; j < pattern.size() && j < Text255::kMax; ++j) {
+bool MatchesIgnoringKey(const Text255& line, std::size_t position, std::string_view pattern) {
+  pattern = pattern.substr(0, Text255::kMax);
+  std::size_t at = position;
+  for (std::size_t j = 0; j < pattern.size();) {
     const char element = pattern[j];
-    if (element == kDigit || element == kOptionalDigit) return DigitAt(line, position + j);
-    if (IsRegisterElement(element)) return RegisterAt(element, line, position + j);
-    if (element == 'H') return true;
-    if (MatchLiteral(element, line, position + j) != Literal::kMatch) return false;
+    if (element == kDigit || element == kOptionalDigit) {
+      if (!DigitAt(line, at)) return false;
+      j += 1;
+      at += 1;
+    } else if (IsRegisterElement(element)) {
+      if (!RegisterAt(element, line, at)) return false;
+      j += 2;
+      at += 2;
+    } else {
+      switch (MatchLiteral(element, line, at)) {
+        case Literal::kMatch:
+          at += 1;
+          break;
+        case Literal::kOptionalMissing:
+          break;
+        case Literal::kMismatch:
+          return false;
+      }
+      j += 1;
+    }
   }
   return true;
 }

@@ -48,17 +48,18 @@ inline constexpr std::size_t kLastMarkPosition = Text255::kMax - 2;
 // with two LinkMarks and sets `position` to the closing mark. `links_after` is the number of
 // complete links that stand after `position` in the line. Returns false, with line, position
 // and topic unchanged, when the pattern does not match there or the link's marks would not
-// all survive in the stored line. Pattern errors go to the console, records of references
-// that look cut short to the log.
+// all survive in the stored line; a pattern that takes no character of the line (one of
+// optional H elements only, say) never matches. Pattern errors go to the console, records of
+// references that look cut short to the log.
 bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
                     std::string_view key_template, TopicBody& topic, std::size_t links_after,
                     MarkContext& mark);
 
-// A quick test that a row can be passed over: false when the pattern's leading elements that
-// neither fill the key nor drop an optional H, or the test of the first element that does,
-// fail at `position`. MatchReference would then fail there without any effect, so a caller
-// may skip it (and building its key template).
-bool LeadMatches(const Text255& line, std::size_t position, std::string_view pattern);
+// Whether the pattern's elements match the line at `position`, the key left aside. With a key
+// template that has a slot for every 0x03, 0x04 and 0x05 element, MatchReference fails
+// wherever this fails, and writes nothing then; so a caller may pass over such a row without
+// building its template.
+bool MatchesIgnoringKey(const Text255& line, std::size_t position, std::string_view pattern);
 
 // Tries the literal `phrase` (no slot or register codes) at 0-based `position`; on a match
 // sets `position` to the phrase's last character, so the scan goes on right after it. An

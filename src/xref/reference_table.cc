@@ -141,34 +141,109 @@ constexpr ReferenceRow kRows[] = {
 };
 static_assert(std::size(kRows) == 64);
 
-// A group as rows first to last, both counted from 1 as in the table.
-struct Group {
-  int first = 0;
-  int last = -1;
-};
+// Whether filling the row's literal template parts element by element, as MatchReference
+// does, always finds a slot where the pattern needs one: the row then raises none of the
+// pattern errors (1) to (3) for an entry context without slot bytes.
+constexpr bool FillsWithoutPatternErrors(const ReferenceRow& row) {
+  std::array<char, Text255::kMax> key{};
+  std::size_t size = 0;
+  for (const TemplatePart& part : row.Key) {
+    if (part.part != KeyPart::kText) continue;
+    for (char c : part.text) {
+      if (size < key.size()) key[size++] = c;
+    }
+  }
+  for (std::size_t j = 0; j < row.Pattern.size();) {
+    char slot = 0;
+    bool required = true;
+    std::size_t width = 2;
+    switch (row.Pattern[j]) {
+      case '\x06':
+        required = false;
+        [[fallthrough]];
+      case '\x03':
+        slot = '\x03';
+        width = 1;
+        break;
+      case '\x07':
+        required = false;
+        [[fallthrough]];
+      case '\x04':
+        slot = '\x04';
+        break;
+      case '\x08':
+        required = false;
+        [[fallthrough]];
+      case '\x05':
+        slot = '\x05';
+        break;
+      default:
+        width = 1;
+    }
+    if (slot != 0) {
+      std::size_t s = 0;
+      while (s < size && key[s] != slot) ++s;
+      if (s == size && required) return false;
+      for (std::size_t c = 0; c < width && s + c < size; ++c) key[s + c] = '.';
+    }
+    j += width;
+  }
+  return true;
+}
 
-constexpr std::array<Group, 256> MakeGroups() {
-  std::array<Group, 256> groups{};
-  groups['I'] = {1, 23};
-  groups['A'] = {24, 37};
-  for (unsigned char c : std::string_view("BDEFGSV")) groups[c] = {38, 42};
-  groups['C'] = {38, 52};
-  groups['@'] = {53, 55};
-  groups['M'] = {56, 59};
-  groups['P'] = {60, 64};
+constexpr bool AllRowsFillWithoutPatternErrors() {
+  for (const ReferenceRow& row : kRows) {
+    if (!row.Skip && !FillsWithoutPatternErrors(row)) return false;
+  }
+  return true;
+}
+// Marking passes over a row whose pattern does not match, its key left aside, without
+// building its template; that is only sound while no row can fail for want of a slot.
+static_assert(AllRowsFillWithoutPatternErrors());
+
+// Whether the pattern element compares a line character with itself and touches neither the
+// key nor the working pattern.
+constexpr bool IsPlainLiteral(char element) {
+  const unsigned char e = static_cast<unsigned char>(element);
+  return (e < 0x03 || e > 0x08) && element != 'X' && element != 'H' && element != 'L' &&
+         element != '"';
+}
+
+// The group of rows `first` to `last` (counted from 1, as in the table) with the plain
+// literal text that all their patterns start with.
+constexpr RowGroup MakeGroup(int first, int last) {
+  const std::span<const ReferenceRow> rows =
+      std::span<const ReferenceRow>(kRows).subspan(first - 1, last - first + 1);
+  std::string_view lead = rows[0].Pattern;
+  for (const ReferenceRow& row : rows) {
+    std::size_t n = 0;
+    while (n < lead.size() && n < row.Pattern.size() && lead[n] == row.Pattern[n] &&
+           IsPlainLiteral(lead[n])) {
+      ++n;
+    }
+    lead = lead.substr(0, n);
+  }
+  return {rows, lead};
+}
+
+constexpr std::array<RowGroup, 256> MakeGroups() {
+  std::array<RowGroup, 256> groups{};
+  groups['I'] = MakeGroup(1, 23);
+  groups['A'] = MakeGroup(24, 37);
+  for (unsigned char c : std::string_view("BDEFGSV")) groups[c] = MakeGroup(38, 42);
+  groups['C'] = MakeGroup(38, 52);
+  groups['@'] = MakeGroup(53, 55);
+  groups['M'] = MakeGroup(56, 59);
+  groups['P'] = MakeGroup(60, 64);
   return groups;
 }
-constexpr std::array<Group, 256> kGroups = MakeGroups();
+constexpr std::array<RowGroup, 256> kGroups = MakeGroups();
 
 }  // namespace
 
 std::span<const ReferenceRow> ReferenceTable() { return kRows; }
 
-std::span<const ReferenceRow> ReferenceGroup(unsigned char mapped) {
-  const Group& g = kGroups[mapped];
-  if (g.first == 0) return {};
-  return std::span<const ReferenceRow>(kRows).subspan(g.first - 1, g.last - g.first + 1);
-}
+const RowGroup& ReferenceGroup(unsigned char mapped) { return kGroups[mapped]; }
 
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out) {

@@ -34,13 +34,21 @@ struct ReferenceRow {
   bool Skip = false;                // a skip row: the phrase is passed over
 };
 
-// All 64 rows in their order.
+// All 64 rows in their order. Every link row's literal template parts hold a slot for each
+// 0x03, 0x04 and 0x05 element of its pattern (checked when the table is compiled), so a row
+// fails wherever its pattern fails with the key left aside (MatchesIgnoringKey).
 std::span<const ReferenceRow> ReferenceTable();
+
+// The rows tried at one position, in their order.
+struct RowGroup {
+  std::span<const ReferenceRow> Rows;
+  std::string_view Lead;  // plain literal text that every pattern of the group starts with
+};
 
 // The rows tried at a position whose character, mapped through UpperChar, is `mapped`: the
 // group of I, of A, of the register letters (B C D E F G S V; C adds the CMOS and far-call
-// rows), of @, M or P. Empty for every other character.
-std::span<const ReferenceRow> ReferenceGroup(unsigned char mapped);
+// rows), of @, M or P. No rows for every other character.
+const RowGroup& ReferenceGroup(unsigned char mapped);
 
 // The key template of `key` for the entry being marked, cut to 255 characters, into `out`
 // (whose room is reused from call to call).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,22 @@ std::vector<int> Range(int first, int last) {
 
 TEST(ReferenceTable, SixtyFourRowsInOrderAndTheirGroups) {
   EXPECT_EQ(NumbersOf(ReferenceTable()), Range(1, 64));
-  EXPECT_EQ(NumbersOf(ReferenceGroup('I')), Range(1, 23));
-  EXPECT_EQ(NumbersOf(ReferenceGroup('A')), Range(24, 37));
+  EXPECT_EQ(NumbersOf(ReferenceGroup('I').Rows), Range(1, 23));
+  EXPECT_EQ(NumbersOf(ReferenceGroup('A').Rows), Range(24, 37));
   for (unsigned char c : std::string("BDEFGSV")) {
-    EXPECT_EQ(NumbersOf(ReferenceGroup(c)), Range(38, 42)) << c;
+    EXPECT_EQ(NumbersOf(ReferenceGroup(c).Rows), Range(38, 42)) << c;
   }
-  EXPECT_EQ(NumbersOf(ReferenceGroup('C')), Range(38, 52));
-  EXPECT_EQ(NumbersOf(ReferenceGroup('@')), Range(53, 55));
-  EXPECT_EQ(NumbersOf(ReferenceGroup('M')), Range(56, 59));
-  EXPECT_EQ(NumbersOf(ReferenceGroup('P')), Range(60, 64));
-  for (unsigned char c : std::string("iaHTZ#0 \x02")) EXPECT_TRUE(ReferenceGroup(c).empty()) << c;
+  EXPECT_EQ(NumbersOf(ReferenceGroup('C').Rows), Range(38, 52));
+  EXPECT_EQ(NumbersOf(ReferenceGroup('@').Rows), Range(53, 55));
+  EXPECT_EQ(NumbersOf(ReferenceGroup('M').Rows), Range(56, 59));
+  EXPECT_EQ(NumbersOf(ReferenceGroup('P').Rows), Range(60, 64));
+  for (unsigned char c : std::string("iaHTZ#0 \x02"))
+    EXPECT_TRUE(ReferenceGroup(c).Rows.empty()) << c;
+  // The text every row of a group starts with is tested once for the whole group.
+  EXPECT_EQ(ReferenceGroup('I').Lead, "INT ");
+  EXPECT_EQ(ReferenceGroup('A').Lead, "A");
+  EXPECT_EQ(ReferenceGroup('C').Lead, "");
+  EXPECT_EQ(ReferenceGroup('P').Lead, "PORT ");
   const auto skips = std::count_if(ReferenceTable().begin(), ReferenceTable().end(),
                                    [](const ReferenceRow& row) { return row.Skip; });
   EXPECT_EQ(skips, 1);
@@ -86,6 +93,45 @@ TEST(ReferenceTable, TemplatesTakeTheEntryContext) {
     BuildKeyTemplate(ReferenceTable()[c.row - 1].Key, c.entry, key);
     EXPECT_EQ(key, c.key) << c.row;
   }
+}
+
+// Marking passes over rows that MatchesIgnoringKey rejects; for the table's rows that must
+// be exactly the rows that would fail.
+TEST(ReferenceTable, RowsFailExactlyWherePatternsFailWithTheKeyLeftAside) {
+  const std::vector<std::string> pieces = {
+      "INT ", "21", "2F",   "h",  "H",     "x",     "/",    "-", "=", "AX", "AH", "AL", "BX",
+      "dl",   "CX", "4B00", "01", "CMOS ", "PORT ", "MEM ", "@", ":", "?",  "\"", " "};
+  const EntryContext entry{"21", "4B00", "D"};
+  std::mt19937 random(7);
+  std::string key;
+  StringConsole console;
+  IncompleteLog log;
+  MarkContext mark{console, log};
+  int matches = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    while (text.size() < 40) text += pieces[random() % pieces.size()];
+    const Text255 line(text);
+    for (std::size_t p = 0; p < line.size(); ++p) {
+      for (const ReferenceRow& row : ReferenceTable()) {
+        TopicBody topic;
+        Text255 copy = line;
+        std::size_t position = p;
+        bool matched;
+        if (row.Skip) {
+          matched = SkipPhrase(copy, position, row.Pattern, mark);
+        } else {
+          BuildKeyTemplate(row.Key, entry, key);
+          matched = MatchReference(copy, position, row.Pattern, key, topic, 0, mark);
+        }
+        ASSERT_EQ(MatchesIgnoringKey(line, p, row.Pattern), matched)
+            << "row " << row.Number << " at " << p << " of " << text;
+        matches += matched;
+      }
+    }
+  }
+  EXPECT_EQ(console.text(), "");
+  EXPECT_GT(matches, 500);  // the lines hold references enough to try both answers
 }
 
 struct RowExample {
