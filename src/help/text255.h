@@ -52,7 +52,11 @@ class Text255 {
     return pos >= s_.size() ? Text255() : Text255(std::string_view(s_).substr(pos, n));
   }
 
+  // One overload per kind of right-hand side, so no comparison needs a conversion.
+  friend bool operator==(const Text255& a, const Text255& b) { return a.s_ == b.s_; }
   friend bool operator==(const Text255& a, std::string_view b) { return a.s_ == b; }
+  friend bool operator==(const Text255& a, const std::string& b) { return a.s_ == b; }
+  friend bool operator==(const Text255& a, const char* b) { return a.s_ == b; }
 
   friend Text255 operator+(Text255 a, std::string_view b) {
     a.Append(b);
