@@ -34,11 +34,15 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-# Build the converter and the benchmark program.
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  (cd "$repo" && cmake --preset bench -B "$build" > /dev/null)
+# Build the converter and the benchmark program; show the log only when that fails.
+log="$(mktemp "${TMPDIR:-/tmp}/wrenbic-build.XXXXXX")"
+if ! { [ -f "$build/CMakeCache.txt" ] || (cd "$repo" && cmake --preset bench -B "$build"); } \
+  > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic conversion_bench >> "$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "building in $build failed (log: $log)" >&2
+  exit 1
 fi
-cmake --build "$build" --target wrenbic conversion_bench > /dev/null
+rm -f "$log"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/wrenbic-bench.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT

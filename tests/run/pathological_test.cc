@@ -68,8 +68,9 @@ void ExpectSound(const RunResult& r, std::size_t names) {
   EXPECT_EQ(r.code, 0) << Tail(r.console);
   EXPECT_EQ(r.console.find("Runtime error"), std::string::npos) << Tail(r.console);
   EXPECT_EQ(r.console.find("Internal error"), std::string::npos) << Tail(r.console);
-  EXPECT_TRUE(r.console.ends_with("\r" + std::to_string(names) + " topics processed.\n"))
-      << Tail(r.console);
+  std::string count_line = "\r";  // after the running count of the topics written
+  count_line.append(std::to_string(names)).append(" topics processed.\n");
+  EXPECT_TRUE(r.console.ends_with(count_line)) << Tail(r.console);
   EXPECT_TRUE(r.check.ok()) << Listed(r.check.problems);
   EXPECT_EQ(r.check.topics.size(), names + 1);  // and the about topic
   EXPECT_FALSE(r.fs.Exists("topics.swp"));
@@ -84,6 +85,13 @@ constexpr std::size_t kIndexApproximate = 1;  // the primer
 void ExpectNoLinkReports(const RunResult& r) {
   EXPECT_EQ(Count(r.console, "error searching for - "), kIndexNotFound) << Tail(r.console);
   EXPECT_EQ(Count(r.console, "approximate match to - "), kIndexApproximate) << Tail(r.console);
+}
+
+// The text as a line of its own in VisibleText: between two line ends.
+std::string AsLine(std::string_view text) {
+  std::string line = "\n";
+  line.append(text).append("\n");
+  return line;
 }
 
 // The name of the topic a jump leads to, or "(none)".
@@ -137,8 +145,8 @@ TEST(PathologicalTest, PackedLinesLinkWhatFitsAndKeepMarksAndTargetsPaired) {
   const std::string visible = VisibleText(topic->rtf);
   const std::string packed_int = PackedLine(" ", kPackedInterruptUnit);
   const std::string packed_table = PackedLine(" ", kPackedTableUnit);
-  EXPECT_NE(visible.find("\n" + packed_int.substr(0, 254 - 2 * 25) + "\n"), std::string::npos);
-  EXPECT_NE(visible.find("\n" + packed_table.substr(0, 254 - 2 * 36) + "\n"), std::string::npos);
+  EXPECT_NE(visible.find(AsLine(packed_int.substr(0, 254 - 2 * 25))), std::string::npos);
+  EXPECT_NE(visible.find(AsLine(packed_table.substr(0, 254 - 2 * 36))), std::string::npos);
 }
 
 TEST(PathologicalTest, TopicOf16000LinesKeepsEveryLineAndLink) {
@@ -192,7 +200,8 @@ TEST(PathologicalTest, TwentyThousandTopicsInGroupsOfAHundredGetDistinctNames) {
     if (topic.jumps.size() != 2 || !topic.name.starts_with("21")) continue;
     const DocumentJump& see = topic.jumps[1];
     const std::string text = VisibleText(see.hotspot);  // INT 21/AH=xxh
-    const std::string expected = "21" + text.substr(10, 2) + "D";
+    std::string expected = "21";
+    expected.append(text, 10, 2).append("D");
     if (TargetName(r.check, see) != expected && misled.size() < 10) {
       misled.push_back(topic.name + ": " + text + " leads to " + TargetName(r.check, see));
     }
@@ -276,7 +285,9 @@ TEST(PathologicalTest, RandomBytesEndAtTheirFirstCtrlZ) {
   const std::size_t ctrl_z = bytes.find('\x1A');
   ASSERT_NE(ctrl_z, std::string::npos);
   // Whatever follows the first Ctrl-Z is never read, not even a separator line.
-  bytes.insert(ctrl_z + 1, "\r\n" + InterruptSeparator("214C") + "INT 21 - NOT READ\r\n");
+  std::string after = "\r\n";
+  after.append(InterruptSeparator("214C")).append("INT 21 - NOT READ\r\n");
+  bytes.insert(ctrl_z + 1, after);
   const RunResult r = Convert(bytes);
   ExpectSound(r, kBuiltInNames);
   EXPECT_EQ(r.check.Find("214CD"), nullptr);

@@ -1,5 +1,6 @@
 #include "support/pathological_inputs.h"
 
+#include <initializer_list>
 #include <random>
 
 namespace wrenbic::testing {
@@ -10,6 +11,14 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kSeparatorLength = 45;
 constexpr std::size_t kMaxLine = 255;
 constexpr char kCtrlZ = 0x1A;
+
+// The parts one after the other. (Built by appending: GCC 12 at -O3 takes a literal + string
+// for an overlapping copy and, with warnings as errors, fails the build.)
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
 
 std::string Hex(unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -65,8 +74,8 @@ std::string PackedReferenceList(std::size_t topics) {
   std::string out;
   AddTargetEntry(out);
   for (std::size_t t = 0; t < topics; ++t) {
-    out += InterruptSeparator("2109--BX" + Hex(static_cast<unsigned>(t), 4));
-    AddLine(out, "INT 21 - PACKED REFERENCES " + Decimal(t, 5));
+    out += InterruptSeparator(Cat({"2109--BX", Hex(static_cast<unsigned>(t), 4)}));
+    AddLine(out, Cat({"INT 21 - PACKED REFERENCES ", Decimal(t, 5)}));
     AddLine(out, PackedLine(" ", kPackedInterruptUnit));
     AddLine(out, PackedLine(" ", kPackedTableUnit));
     AddLine(out, PackedLine(" ", kPackedMixedUnit));
@@ -80,7 +89,7 @@ std::string LongTopicList(std::size_t lines) {
   out += InterruptSeparator("214C");
   AddLine(out, "INT 21 - ONE LONG ENTRY");
   for (std::size_t i = 0; i < lines; ++i) {
-    AddLine(out, "line " + Decimal(i, 5) + ": INT 21/AH=09h writes, and INT 21/AH=09h again");
+    AddLine(out, Cat({"line ", Decimal(i, 5), ": INT 21/AH=09h writes, and INT 21/AH=09h again"}));
   }
   return out;
 }
@@ -97,15 +106,15 @@ std::string SharedKeyList(std::size_t groups, std::size_t per_group) {
     const std::string key = SharedKey(g);
     const std::string next = SharedKey((g + 1) % groups);
     out += InterruptSeparator(key.substr(0, 4));
-    AddLine(out, "INT " + key.substr(0, 2) + " - GROUP " + Decimal(g, 5) + " MEMBER " +
-                     Decimal(t / groups, 5));
-    AddLine(out, "see also INT " + next.substr(0, 2) + "/AH=" + next.substr(2, 2) + "h");
+    AddLine(out, Cat({"INT ", key.substr(0, 2), " - GROUP ", Decimal(g, 5), " MEMBER ",
+                      Decimal(t / groups, 5)}));
+    AddLine(out, Cat({"see also INT ", next.substr(0, 2), "/AH=", next.substr(2, 2), "h"}));
   }
   return out;
 }
 
 std::string UnresolvedTopicTitle(std::size_t e) {
-  return "21" + Hex(static_cast<unsigned>(e), 4) + "D - UNRESOLVED " + Decimal(e, 5);
+  return Cat({"21", Hex(static_cast<unsigned>(e), 4), "D - UNRESOLVED ", Decimal(e, 5)});
 }
 
 std::string UnresolvedLinkList(std::size_t links) {
@@ -114,8 +123,8 @@ std::string UnresolvedLinkList(std::size_t links) {
   std::string out;
   std::size_t n = 0;  // references written so far
   for (std::size_t e = 0; n < links; ++e) {
-    out += InterruptSeparator("21" + Hex(static_cast<unsigned>(e), 4));
-    AddLine(out, "INT 21 - UNRESOLVED " + Decimal(e, 5));
+    out += InterruptSeparator(Cat({"21", Hex(static_cast<unsigned>(e), 4)}));
+    AddLine(out, Cat({"INT 21 - UNRESOLVED ", Decimal(e, 5)}));
     for (std::size_t in_entry = 0; in_entry < kPerEntry && n < links;) {
       std::string line = "see";
       for (std::size_t r = 0; r < kPerLine && in_entry < kPerEntry && n < links;
@@ -125,16 +134,16 @@ std::string UnresolvedLinkList(std::size_t links) {
         line += r == 0 ? " " : ", ";
         switch (r) {
           case 0:
-            line += "CMOS " + Hex(v, 2) + "h";
+            line += Cat({"CMOS ", Hex(v, 2), "h"});
             break;
           case 1:
-            line += "MSR " + Hex(v, 8) + "h";
+            line += Cat({"MSR ", Hex(v, 8), "h"});
             break;
           case 2:
-            line += "MEM " + Hex(v, 4) + "h:" + Hex(v / 7, 4) + "h";
+            line += Cat({"MEM ", Hex(v, 4), "h:", Hex(v / 7, 4), "h"});
             break;
           default:
-            line += "@" + Hex(v, 4) + "h:" + Hex(v / 3, 4) + "h";
+            line += Cat({"@", Hex(v, 4), "h:", Hex(v / 3, 4), "h"});
             break;
         }
       }
@@ -174,7 +183,7 @@ std::string BinaryList(std::size_t bytes, std::uint32_t seed, std::size_t chunk)
   for (std::size_t e = 0; e < entries; ++e) {
     // A line end first, so the separator is a line of its own whatever the bytes before it.
     out.append(kCrLf);
-    out += InterruptSeparator("21" + Hex(static_cast<unsigned>(e), 4));
+    out += InterruptSeparator(Cat({"21", Hex(static_cast<unsigned>(e), 4)}));
     const std::size_t from = e * chunk;
     out.append(random, from, chunk == 0 ? bytes : chunk);
   }
