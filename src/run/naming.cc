@@ -46,7 +46,8 @@ Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
   for (unsigned count = 1; used.Contains(key); ++count) {
     candidate.Truncate(candidate.size() - suffix_length);
     if (count > 99) console.Line("error 3");
-    std::string suffix = count < 10 ? "_0" + std::to_string(count) : "_" + std::to_string(count);
+    std::string suffix = count < 10 ? "_0" : "_";
+    suffix += std::to_string(count);
     suffix_length = suffix.size();
     candidate.Append(suffix);
     key = UpperCopy(candidate.view());
