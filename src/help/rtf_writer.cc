@@ -187,7 +187,7 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
     w.Raw("}");
   }
   w.Raw("}\\par\\pard\\keep\r\n");
-  for (std::size_t i = 0; i < body.Lines.size(); ++i) w.Line(body.Lines[i].view(), i == 0);
+  for (std::size_t i = 0; i < body.Lines.size(); ++i) w.Line(body.Lines.View(i), i == 0);
   ctx.document.Commit();
   ctx.swap.SwapOut(body);
 }

@@ -19,58 +19,9 @@ void Release(Text255& text) {
   std::swap(text, gone);
 }
 
-// Reads one record sequentially from the current position of the file, through a buffer of
-// the store's size. Any failure (read error, or the file ending inside the record) is kept
-// in `error`/`failed` for the caller.
-class RecordReader {
- public:
-  RecordReader(ByteFile& file, std::size_t buffer_size) : file_(file), buffer_(buffer_size, '\0') {}
-
-  bool failed() const { return failed_; }
-  int error() const { return error_; }
-
-  bool Byte(unsigned char* out) {
-    if (pos_ == end_ && !Fill()) return false;
-    *out = static_cast<unsigned char>(buffer_[pos_++]);
-    return true;
-  }
-
-  // A counted text: a length byte, then that many bytes.
-  bool Counted(Text255* out) {
-    unsigned char length = 0;
-    if (!Byte(&length)) return false;
-    std::string text;
-    text.reserve(length);
-    while (text.size() < length) {
-      if (pos_ == end_ && !Fill()) return false;
-      const std::size_t take = std::min<std::size_t>(length - text.size(), end_ - pos_);
-      text.append(buffer_, pos_, take);
-      pos_ += take;
-    }
-    *out = Text255(text);
-    return true;
-  }
-
- private:
-  bool Fill() {
-    const std::ptrdiff_t got = file_.Read(buffer_.data(), buffer_.size(), &error_);
-    if (got <= 0) {
-      if (got == 0) error_ = 0;  // the file ends inside the record
-      failed_ = true;
-      return false;
-    }
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    return true;
-  }
-
-  ByteFile& file_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool failed_ = false;
-  int error_ = 0;
-};
+// A scratch buffer that grew past this many bytes for a large record is given back after
+// use, so that one long topic does not keep its room for the rest of the run.
+constexpr std::size_t kKeptRecordRoom = 64 * 1024;
 
 }  // namespace
 
@@ -162,23 +113,42 @@ void SwapStore::SwapOut(TopicBody& body) {
       const std::size_t n = body.Lines.size();
       const char count[2] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
       Put(count, 2);
-      for (const Text255& line : body.Lines) PutCounted(line.view());
+      // The lines are held in the record's own form: counted texts back to back.
+      if (body.Lines.released()) {
+        for (std::size_t i = 0; i < n; ++i) Put("", 1);  // each an empty line
+      } else {
+        Put(body.Lines.Counted().data(), body.Lines.Counted().size());
+      }
       PutCounted(body.Subtitle.view());
+      body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
     }
   }
-  for (Text255& line : body.Lines) Release(line);
+  // The body keeps only its line count and its link targets from here on.
+  body.Lines.Release();
   Release(body.Subtitle);
-  // The body keeps only its item count and its link targets from here on.
-  body.Lines.shrink_to_fit();
   body.LinkTargets.Compact();
   body.Swapped = true;
+}
+
+bool SwapStore::ReadExactly(char* data, std::size_t n) {
+  while (n > 0) {
+    int error = 0;
+    const std::ptrdiff_t got = file_->Read(data, n, &error);
+    if (got <= 0) {
+      Fail("read", got == 0 ? 0 : error);  // 0: the file ends inside the record
+      return false;
+    }
+    data += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 void SwapStore::SwapIn(TopicBody& body) {
   if (!body.Swapped) return;
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
-  if (body.SwapPos < 0 || failed_ || !file_) OrderlyStop(kSwappingError);
+  if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
   int error = 0;
   at_end_ = false;
@@ -186,18 +156,25 @@ void SwapStore::SwapIn(TopicBody& body) {
     Fail("seek in", error);
     OrderlyStop(kSwappingError);
   }
-  RecordReader reader(*file_, buffer_size_);
-  unsigned char low = 0;
-  unsigned char high = 0;
-  bool ok = reader.Byte(&low) && reader.Byte(&high);
-  const std::size_t n = static_cast<std::size_t>(low) | (static_cast<std::size_t>(high) << 8);
-  if (ok && n != body.Lines.size()) OrderlyStop(kSwappingError);  // not this body's record
-  for (std::size_t i = 0; ok && i < n; ++i) ok = reader.Counted(&body.Lines[i]);
-  if (ok) ok = reader.Counted(&body.Subtitle);
-  if (!ok) {
-    Fail("read", reader.error());
+  // The whole record in one read: the count, the lines, the subtitle.
+  record_.resize(body.SwapLength);
+  if (!ReadExactly(record_.data(), record_.size())) OrderlyStop(kSwappingError);
+  const std::string_view record = record_;
+  const std::size_t n = static_cast<unsigned char>(record[0]) |
+                        (static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8);
+  if (n != body.Lines.size()) OrderlyStop(kSwappingError);  // not this body's record
+  // The subtitle is the last counted text: find where the lines end by walking them.
+  std::size_t pos = 2;
+  for (std::size_t i = 0; i < n && pos < record.size(); ++i) {
+    pos += 1 + static_cast<unsigned char>(record[pos]);
+  }
+  if (pos >= record.size() ||
+      pos + 1 + static_cast<unsigned char>(record[pos]) != record.size() ||
+      !body.Lines.AssignCounted(record.substr(2, pos - 2), n)) {
     OrderlyStop(kSwappingError);
   }
+  body.Subtitle = Text255(record.substr(pos + 1));
+  if (record_.capacity() > kKeptRecordRoom) std::string().swap(record_);
   body.Swapped = false;
 }
 

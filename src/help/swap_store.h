@@ -37,12 +37,13 @@ class SwapStore {
   const std::string& name() const { return name_; }
 
  private:
-  // (implementation detail, owned by the help layer)
   // Enters the error state and reports "Cannot <action> <name>: <reason>" once.
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
   void PutCounted(std::string_view text);
   bool FlushBuffer();
+  // Reads n bytes at the current position; enters the error state when that fails.
+  bool ReadExactly(char* data, std::size_t n);
   std::int64_t Size();
 
   Console& console_;
@@ -54,6 +55,7 @@ class SwapStore {
   bool failed_ = false;
   int error_ = 0;
   bool at_end_ = true;  // the file position is at the end of the flushed bytes
+  std::string record_;  // the record being read back
 };
 
 }  // namespace wrenbic

@@ -37,6 +37,65 @@ class LinkTargetList {
   std::vector<std::string> keys_;
 };
 
+// The body lines of a topic, held back to back as counted texts (a length byte, then that
+// many bytes), which is how the swap record stores them: a body goes out to the swap store
+// in one piece and comes back in one piece, and filling it costs no allocation per line.
+// While the body is swapped out only the number of lines is kept; each line then reads as
+// the empty text. An empty line is the single length byte 0.
+class LineList {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Line i as it is stored; the empty text while the lines are released.
+  std::string_view View(std::size_t i) const {
+    if (released_) return {};
+    const std::size_t start = starts_[i];
+    return std::string_view(bytes_.get() + start + 1, static_cast<unsigned char>(bytes_[start]));
+  }
+  // Line i as a Text255, and the lines as a sequence of Text255, for callers that inspect
+  // a body (tests). The texts are copied out on first use after a change; references and
+  // iterators stay valid until the list changes. The writer and the store use View and
+  // Counted, which copy nothing.
+  const Text255& operator[](std::size_t i) const { return Texts()[i]; }
+  std::vector<Text255>::const_iterator begin() const { return Texts().begin(); }
+  std::vector<Text255>::const_iterator end() const { return Texts().end(); }
+  // A copy of the last line.
+  Text255 back() const { return Text255(View(count_ - 1)); }
+
+  // Appends a text of at most 255 characters (longer ones are cut).
+  void push_back(std::string_view text);
+  void pop_back();
+  void clear();
+  void reserve(std::size_t lines);
+
+  // The lines as counted texts, back to back; empty while released.
+  std::string_view Counted() const { return std::string_view(bytes_.get(), size_); }
+  // Replaces the lines by the `count` counted texts that make up `counted` exactly; false
+  // (and the list unchanged) when they do not.
+  bool AssignCounted(std::string_view counted, std::size_t count);
+  // Gives back the room of the texts and keeps only their number.
+  void Release();
+  bool released() const { return released_; }
+
+ private:
+  // Turns released lines back into that many empty lines, so that the list can change.
+  void Unrelease();
+  const std::vector<Text255>& Texts() const;
+  void Changed() { texts_.reset(); }
+
+  // Makes room for `more` further bytes.
+  void Reserve(std::size_t more);
+  void FreeBytes();
+
+  std::unique_ptr<char[]> bytes_;      // the counted texts: size_ bytes used, room_ held
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+  std::vector<std::uint32_t> starts_;  // where each line's length byte is
+  std::size_t count_ = 0;
+  bool released_ = false;
+  mutable std::unique_ptr<std::vector<Text255>> texts_;  // the copies operator[] gives out
+};
+
 // The text of one help topic while it is collected, and its heading and link targets for
 // the whole run. An empty text is held as absent (the empty string).
 struct TopicBody {
@@ -44,12 +103,13 @@ struct TopicBody {
   // for the built-in ones).
   explicit TopicBody(std::size_t capacity = 1, std::size_t step = 1);
 
-  std::vector<Text255> Lines;
+  LineList Lines;
   Text255 Title;     // empty: absent
   Text255 Subtitle;  // empty: absent
   LinkTargetList LinkTargets;
   bool Swapped = false;
   std::int64_t SwapPos = -1;  // -1: no swap record yet
+  std::uint32_t SwapLength = 0;  // the size of the swap record in bytes
 
   void AddLine(const Text255& text);  // error 214 when the list is full
   void SetTitle(const Text255& text) { Title = text; }

@@ -170,6 +170,18 @@ TEST_F(SwapStoreTest, ARecordOfAnotherLineCountIsSwappingError2) {
   EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
 }
 
+TEST_F(SwapStoreTest, ARecordWhoseTextsDoNotFillItIsSwappingError2) {
+  // Record: 02 00, 03 "one", 03 "two", 00 (12 bytes). Each damaged length byte makes the
+  // texts overrun the record or end before it.
+  for (std::size_t at : {2u, 6u, 10u}) {
+    auto body = Body({"one", "two"});
+    swap.SwapOut(*body);
+    FileAfterFlush();
+    fs.files["topics.swp"][body->SwapPos + at] = '\x02';
+    EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2") << at;
+  }
+}
+
 TEST_F(SwapStoreTest, FullDiskIsReportedOnceAndLaterBodiesGetNoRecord) {
   fs.full_after["topics.swp"] = 3000;
   std::vector<std::unique_ptr<TopicBody>> bodies;

@@ -91,6 +91,65 @@ TEST(TopicBodyTest, TextsAreCutTo255Characters) {
   EXPECT_EQ(body.LinkTargets[0].size(), 255u);
 }
 
+std::vector<std::string> Views(const LineList& lines) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out.emplace_back(lines.View(i));
+  return out;
+}
+
+TEST(LineListTest, HoldsTheLinesAsCountedTexts) {
+  LineList lines;
+  for (const char* text : {"AB", "", "C"}) lines.push_back(text);
+  EXPECT_EQ(lines.Counted(), std::string("\x02" "AB" "\x00" "\x01" "C", 6));
+  EXPECT_EQ(Views(lines), (std::vector<std::string>{"AB", "", "C"}));
+  EXPECT_EQ(lines.back(), "C");
+  lines.pop_back();
+  lines.push_back(std::string(300, 'x'));  // cut like every stored text
+  EXPECT_EQ(lines.View(2).size(), 255u);
+  EXPECT_EQ(lines.Counted().size(), 3u + 1u + 256u);
+  lines.clear();
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(StopOf([&] { lines.pop_back(); }).exit_code, kErrorListPosition);
+}
+
+TEST(LineListTest, AReleasedListKeepsItsCountOfEmptyLines) {
+  LineList lines;
+  lines.push_back("one");
+  lines.push_back("two");
+  lines.Release();
+  EXPECT_TRUE(lines.released());
+  EXPECT_EQ(Views(lines), (std::vector<std::string>{"", ""}));
+  EXPECT_TRUE(lines.Counted().empty());
+  lines.push_back("three");  // the released lines stay in their places, empty
+  EXPECT_EQ(Views(lines), (std::vector<std::string>{"", "", "three"}));
+}
+
+TEST(LineListTest, AssignCountedTakesExactlyTheGivenNumberOfTexts) {
+  struct Case {
+    std::string counted;
+    std::size_t count;
+    bool taken;
+  };
+  const Case cases[] = {
+      {std::string("\x01" "a" "\x00", 3), 2, true},
+      {"", 0, true},
+      {std::string("\x01" "a" "\x00", 3), 1, false},  // bytes left over
+      {std::string("\x01" "a", 2), 2, false},          // a text missing
+      {std::string("\x05" "ab", 3), 1, false},         // a text cut short
+  };
+  for (const Case& c : cases) {
+    LineList lines;
+    lines.push_back("old");
+    EXPECT_EQ(lines.AssignCounted(c.counted, c.count), c.taken) << c.count;
+    if (c.taken) {
+      EXPECT_EQ(lines.size(), c.count);
+      EXPECT_EQ(lines.Counted(), c.counted);
+    } else {
+      EXPECT_EQ(Views(lines), std::vector<std::string>{"old"});
+    }
+  }
+}
+
 class TopicEntryTest : public ::testing::Test {
  protected:
   MemoryFileSystem fs;
