@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wrenbic {
 
@@ -28,6 +33,30 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
 }
 
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+// The position of the first byte from `from` on (before `end`) that is not a plain
+// character, or `end`. Every byte that is not plain is a control code below 0x20, so the
+// scan looks for those sixteen bytes at a time and checks the rare hit (mostly a tab).
+std::size_t FindControl(const char* data, std::size_t from, std::size_t end) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i below_space = _mm_set1_epi8(0x1F);
+  while (i + 16 <= end) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    // A byte is at most 0x1F exactly when it equals its minimum with 0x1F.
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below_space), bytes)));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (kClasses[static_cast<unsigned char>(data[at])] != kPlain) return at;
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+#endif
+  while (i < end && kClasses[static_cast<unsigned char>(data[i])] == kPlain) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -80,14 +109,24 @@ bool LineReader::ReadLine(Text255* line) {
     const char* data = buffer_.data();
     std::size_t i = pos_;
     // Scan to the line end; only the first 255 characters are kept, the rest is skipped.
+    bool ended = false;
     while (i < end_) {
-      unsigned char cls = kClasses[static_cast<unsigned char>(data[i])];
-      if (cls == kStop) break;
+      const std::size_t special = FindControl(data, i, end_);
+      const std::size_t take = std::min(special - i, Text255::kMax - length);
+      std::memcpy(text + length, data + i, take);
+      length += take;
+      i = special;
+      if (i == end_) break;
+      const unsigned char cls = kClasses[static_cast<unsigned char>(data[i])];
+      if (cls == kStop) {
+        ended = true;
+        break;
+      }
       if (length < Text255::kMax) text[length++] = cls == kMark ? ' ' : data[i];
       ++i;
     }
     pos_ = i;
-    if (i < end_) {
+    if (ended) {
       char end_char = data[i];
       if (end_char == kEndOfFile) {
         // Ctrl-Z ends the file; the line before it is still a line.
