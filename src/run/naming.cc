@@ -1,5 +1,7 @@
 #include "run/naming.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "help/limits.h"
@@ -7,19 +9,106 @@
 
 namespace wrenbic {
 
+namespace {
+
+constexpr std::size_t kInitialSlots = 512;  // room for 256 names at half load
+
+// The number of characters of the suffix for try `count`: "_01" ... "_99", "_100", ...;
+// none before the first try.
+std::size_t SuffixLength(std::uint32_t count) {
+  if (count == 0) return 0;
+  std::size_t digits = 1;
+  for (std::uint32_t rest = count / 10; rest != 0; rest /= 10) ++digits;
+  return digits < 2 ? 3 : digits + 1;
+}
+
+// Writes the suffix for try `count` to `out`; returns its length.
+std::size_t WriteSuffix(std::uint32_t count, char* out) {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  std::size_t length = 0;
+  out[length++] = '_';
+  if (n == 1) out[length++] = '0';
+  while (n > 0) out[length++] = digits[--n];
+  return length;
+}
+
+}  // namespace
+
+UsedNames::UsedNames() : slots_(kInitialSlots) {}
+
+std::uint32_t UsedNames::Hash(std::string_view text) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return i;
+    if (slot.hash == hash && TextOf(slot) == text) return i;
+  }
+}
+
 bool UsedNames::Contains(std::string_view upper) const {
-  return names_.find(upper) != names_.end();
+  return slots_[Find(upper, Hash(upper))].used;
 }
 
 void UsedNames::Insert(std::string_view upper) {
-  if (Contains(upper)) return;
-  CheckRoom(names_.size(), "UsedNames");
-  names_.emplace(upper);
+  const std::uint32_t hash = Hash(upper);
+  std::size_t at = Find(upper, hash);
+  if (slots_[at].used) return;
+  CheckRoom(count_, "UsedNames");
+  if (2 * (count_ + 1) > slots_.size()) {
+    Grow();
+    at = Find(upper, hash);
+  }
+  Slot& slot = slots_[at];
+  slot.used = true;
+  slot.hash = hash;
+  slot.offset = static_cast<std::uint32_t>(texts_.size());
+  slot.length = static_cast<std::uint16_t>(upper.size());
+  slot.next_suffix = 1;
+  texts_.append(upper);
+  ++count_;
 }
 
-std::size_t UsedNames::size() const { return names_.size(); }
+void UsedNames::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
 
-void UsedNames::Clear() { names_.clear(); }
+void UsedNames::Clear() {
+  std::vector<Slot>(kInitialSlots).swap(slots_);
+  std::string().swap(texts_);
+  count_ = 0;
+}
+
+std::uint32_t UsedNames::NextSuffix(std::string_view upper) const {
+  const Slot& slot = slots_[Find(upper, Hash(upper))];
+  return slot.used ? slot.next_suffix : 1;
+}
+
+void UsedNames::SetNextSuffix(std::string_view upper, std::uint32_t next) {
+  Slot& slot = slots_[Find(upper, Hash(upper))];
+  if (slot.used) slot.next_suffix = next;
+}
 
 Text255 HexByte(unsigned b) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -28,31 +117,65 @@ Text255 HexByte(unsigned b) {
 }
 
 void ExpandTabs(Text255& text) {
+  const std::string_view in = text.view();
+  const char* tab = static_cast<const char*>(std::memchr(in.data(), '\t', in.size()));
+  if (tab == nullptr) return;
   // Each tab becomes the spaces up to the next column that is a multiple of eight (counting
-  // from 0); the text is cut at 255 characters as it grows.
-  for (std::size_t p = text.view().find('\t'); p != std::string_view::npos;
-       p = text.view().find('\t', p)) {
-    const std::size_t spaces = 8 - (p % 8);
-    text.Erase(p, 1);
-    text.Insert(p, std::string(spaces, ' '));
-    p += spaces;
+  // from 0); the text is cut at 255 characters as it grows. The text between two tabs is
+  // copied as one piece.
+  char out[Text255::kMax];
+  const char* from = in.data();
+  const char* const end = in.data() + in.size();
+  std::size_t length = 0;
+  while (true) {
+    const std::size_t piece =
+        std::min(static_cast<std::size_t>((tab != nullptr ? tab : end) - from), Text255::kMax - length);
+    std::memcpy(out + length, from, piece);
+    length += piece;
+    if (tab == nullptr || length == Text255::kMax) break;
+    const std::size_t spaces = std::min(8 - (length % 8), Text255::kMax - length);
+    std::memset(out + length, ' ', spaces);
+    length += spaces;
+    from = tab + 1;
+    tab = static_cast<const char*>(std::memchr(from, '\t', static_cast<std::size_t>(end - from)));
   }
+  text.Clear();
+  text.Append(std::string_view(out, length));
 }
 
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
-  Text255 candidate = name;
-  std::size_t suffix_length = 0;
-  std::string key = UpperCopy(candidate.view());
-  for (unsigned count = 1; used.Contains(key); ++count) {
-    candidate.Truncate(candidate.size() - suffix_length);
-    if (count > 99) console.Line("error 3");
-    std::string suffix = count < 10 ? "_0" : "_";
-    suffix += std::to_string(count);
-    suffix_length = suffix.size();
-    candidate.Append(suffix);
-    key = UpperCopy(candidate.view());
+  const std::size_t length = name.size();
+  char base[Text255::kMax];
+  for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
+  const std::string_view base_key(base, length);
+  if (!used.Contains(base_key)) {
+    used.Insert(base_key);
+    return name;
   }
-  used.Insert(key);
+
+  // Try the suffixes in turn: the candidate of try `count` is the name cut to leave room for
+  // the previous try's suffix, then this try's suffix, cut to 255 characters. The tries below
+  // the remembered number found their names taken before, and the set only grows, so they
+  // are taken still.
+  char key[Text255::kMax + 16];
+  std::uint32_t count = used.NextSuffix(base_key);
+  std::size_t kept = 0;
+  std::size_t key_length = 0;
+  while (true) {
+    kept = std::min(length, Text255::kMax - SuffixLength(count - 1));
+    std::memcpy(key, base, kept);
+    key_length = std::min(kept + WriteSuffix(count, key + kept), Text255::kMax);
+    if (!used.Contains(std::string_view(key, key_length))) break;
+    ++count;
+  }
+  // One warning for every try beyond the 99th, the skipped ones included.
+  for (std::uint32_t n = 100; n <= count; ++n) console.Line("error 3");
+  used.Insert(std::string_view(key, key_length));
+  used.SetNextSuffix(base_key, count + 1);
+
+  Text255 candidate = name;
+  candidate.Truncate(kept);
+  candidate.Append(std::string_view(key + kept, key_length - kept));
   return candidate;
 }
 

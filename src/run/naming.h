@@ -1,26 +1,57 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "help/text255.h"
 #include "platform/console.h"
 
 namespace wrenbic {
 
-// The set of the upper-case forms of every name handed out by UniqueName, in byte order.
-// Error 214 when it would hold more names than a list may.
+// The set of the upper-case forms of every name handed out by UniqueName. Only its size is
+// ever shown, so it is kept as a hash set: the texts back to back in one buffer, an open
+// table of slots pointing into it. Error 214 when it would hold more names than a list may.
+//
+// For UniqueName each name also remembers the first suffix number not yet known to be taken
+// after it: the set only grows, so the suffixes below that number stay taken.
 class UsedNames {
  public:
+  UsedNames();
+
   bool Contains(std::string_view upper) const;
   void Insert(std::string_view upper);  // inserting a held text changes nothing
-  std::size_t size() const;
+  std::size_t size() const { return count_; }
   void Clear();
 
+  // The first suffix number that the suffix search from `upper` (a held name) has to try;
+  // 1 when none was handed out before.
+  std::uint32_t NextSuffix(std::string_view upper) const;
+  // Suffixes 1 .. next-1 of the held name `upper` are taken.
+  void SetNextSuffix(std::string_view upper, std::uint32_t next);
+
  private:
-  std::set<std::string, std::less<>> names_;
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t offset = 0;  // into texts_
+    std::uint32_t next_suffix = 0;
+    std::uint16_t length = 0;
+    bool used = false;
+  };
+
+  static std::uint32_t Hash(std::string_view text);
+  // The slot that holds `text`, or the empty slot where it would go.
+  std::size_t Find(std::string_view text, std::uint32_t hash) const;
+  std::string_view TextOf(const Slot& slot) const {
+    return std::string_view(texts_).substr(slot.offset, slot.length);
+  }
+  void Grow();
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
+  std::string texts_;
+  std::size_t count_ = 0;
 };
 
 // Two hexadecimal digits (0-9, A-F) for b.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "help/upper_case.h"
 #include "platform/console.h"
 #include "platform/run_stop.h"
 
@@ -88,6 +92,88 @@ TEST_F(UniqueNameTest, FullLengthNameLosesItsFirstSuffix) {
 TEST_F(UniqueNameTest, EmptyNameIsANameLikeAnyOther) {
   EXPECT_EQ(Unique(""), "");
   EXPECT_EQ(Unique(""), "_01");
+}
+
+// The suffix search done the plain way: one try after the other against a sorted set, the
+// candidate changed in place as the steps say.
+class PlainNames {
+ public:
+  std::string Unique(const std::string& name) {
+    std::string candidate = name.substr(0, 255);
+    std::size_t suffix_length = 0;
+    for (unsigned count = 1; used_.count(UpperCopy(std::string_view(candidate))) != 0; ++count) {
+      candidate.resize(candidate.size() - suffix_length);
+      if (count > 99) console += "error 3\n";
+      const std::string digits = std::to_string(count);
+      const std::string suffix = (digits.size() == 1 ? "_0" : "_") + digits;
+      suffix_length = suffix.size();
+      candidate = (candidate + suffix).substr(0, 255);
+    }
+    used_.insert(UpperCopy(std::string_view(candidate)));
+    return candidate;
+  }
+  std::size_t size() const { return used_.size(); }
+  std::string console;
+
+ private:
+  std::set<std::string> used_;
+};
+
+// UniqueName skips the suffixes it knows to be taken; whatever the order of the requests, its
+// names and warnings are those of the plain search. The requests mix names in different
+// letter case, names that already carry a suffix the search would try later, and names so
+// long that the suffixes cut into them.
+TEST_F(UniqueNameTest, AgreesWithThePlainSearchOnRandomRequests) {
+  const std::string long_name(255, 'n');
+  std::vector<std::string> bases = {"Foo",   "foo", "FOO",           "Bar",
+                                    "",      "_01", "\xA0x",         "\x80X",
+                                    "#0012", "Foo_01_01", long_name, long_name.substr(0, 253)};
+  std::size_t warnings = 0;
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    UsedNames used_here;
+    StringConsole console_here;
+    PlainNames plain;
+    for (int request = 0; request < 2000; ++request) {
+      std::string name = bases[random() % bases.size()];
+      if (random() % 4 == 0) {
+        // A name with a suffix of its own, such as a later try of the search would give.
+        const unsigned n = 1 + random() % 250;
+        name = name.substr(0, 251) + (n < 10 ? "_0" : "_") + std::to_string(n);
+      }
+      const std::string expected = plain.Unique(name);
+      ASSERT_EQ(UniqueName(name, used_here, console_here).str(), expected) << request;
+      ASSERT_EQ(console_here.text(), plain.console) << request;
+      warnings += plain.console.size();
+      console_here.Clear();
+      plain.console.clear();
+    }
+    EXPECT_EQ(used_here.size(), plain.size());
+  }
+  EXPECT_GT(warnings, 0u) << "no request went beyond the 99th suffix";
+}
+
+TEST(ExpandTabsTest, AgreesWithTabByTabInsertion) {
+  // The plain way: delete the first tab, insert spaces up to the next stop, cut, repeat.
+  const auto plain = [](std::string s) {
+    for (std::size_t p = s.find('\t'); p != std::string::npos; p = s.find('\t')) {
+      s.erase(p, 1);
+      s.insert(p, std::string(8 - p % 8, ' '));
+      if (s.size() > 255) s.resize(255);
+    }
+    return s;
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string line(random() % 256, 'x');
+    for (char& c : line) {
+      if (random() % 5 == 0) c = '\t';
+    }
+    Text255 text(line);
+    ExpandTabs(text);
+    ASSERT_EQ(text.str(), plain(line)) << i;
+  }
 }
 
 TEST(UsedNamesTest, FullSetEndsTheRunWithError214) {
