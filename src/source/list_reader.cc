@@ -1,6 +1,10 @@
 #include "source/list_reader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,106 +19,171 @@
 namespace wrenbic {
 namespace {
 
-// Character tests on the upper-case copy of a line; a position past its end fails them all.
+// Character tests on the upper-case form of a line; a position past its end fails them all.
 bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 bool IsHexX(unsigned char c) { return IsHex(c) || c == 'X'; }
 
+// The title forms only ever look at the first 16 columns, except OPCODE's word.
+constexpr std::size_t kTitleColumns = 16;
+
+// The upper-case form of the current line, made as far as it is asked for: the title forms
+// need its first columns only, the keyword index and an OPCODE line the whole of it.
+class UpperLine {
+ public:
+  void Reset(std::string_view line) {
+    line_ = line;
+    done_ = 0;
+  }
+  // The first n characters (fewer when the line is shorter).
+  std::string_view Prefix(std::size_t n) {
+    n = std::min(n, line_.size());
+    for (; done_ < n; ++done_) text_[done_] = UpperChar(line_[done_]);
+    return std::string_view(text_, n);
+  }
+  std::string_view Whole() { return Prefix(line_.size()); }
+
+ private:
+  std::string_view line_;
+  std::size_t done_ = 0;
+  char text_[Text255::kMax];
+};
+
+// The character at 0-based position i of u as an unsigned code; 0 past its end.
+unsigned char At(std::string_view u, std::size_t i) {
+  return i < u.size() ? static_cast<unsigned char>(u[i]) : 0;
+}
+
 // True when the characters at 0-based positions first .. first+count-1 all pass `test`.
 template <typename Test>
-bool All(const Text255& u, std::size_t first, std::size_t count, Test test) {
+bool All(std::string_view u, std::size_t first, std::size_t count, Test test) {
   for (std::size_t i = first; i < first + count; ++i) {
-    if (!test(u.at(i))) return false;
+    if (!test(At(u, i))) return false;
   }
   return true;
 }
 
-bool StartsWith(const Text255& u, std::string_view prefix) {
-  return u.view().substr(0, prefix.size()) == prefix;
-}
-
 unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-std::string PadLeft(std::string_view text, std::size_t width) {
-  std::string padded;
-  if (text.size() < width) padded.assign(width - text.size(), ' ');
-  padded.append(text);
-  return padded;
+// `text` equals `upper` (upper-case letters only) ignoring letter case.
+bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (UpperChar(text[i]) != upper[i]) return false;
+  }
+  return true;
 }
 
 // A separator line starts a new topic (it is never stored). Fourteen dashes are a rule drawn
 // inside an entry, not a separator.
 bool IsSeparator(const Text255& line, const ReaderState& state) {
-  return !line.empty() && state.FixedTitle.empty() && line[0] == '-' &&
+  return !line.empty() && line[0] == '-' && state.FixedTitle.empty() &&
          line.view().find("--------") != std::string_view::npos && line.view() != "--------------";
 }
 
 // The 0-based position where the title text of a title line begins, or npos when the line
-// is no title line. `u` is the upper-case form of the line. The prefixes of the forms differ,
-// so at most one applies. Sets *interrupt to the interrupt number of an INT line.
-std::size_t TitleStart(const Text255& u, const ReaderState& state, int* interrupt) {
+// is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
+// to the interrupt number of an INT line.
+std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState& state,
+                       int* interrupt) {
   constexpr std::size_t kNone = std::string_view::npos;
   *interrupt = -1;
-  if (StartsWith(u, "INT ")) {
+  // Every form begins with one of these letters; most lines begin with none of them.
+  switch (UpperChar(static_cast<unsigned char>(line.at(0)))) {
+    case 'C':
+    case 'I':
+    case 'M':
+    case 'O':
+    case 'P':
+      break;
+    default:
+      return kNone;
+  }
+  const std::string_view u = upper.Prefix(kTitleColumns);
+  if (u.starts_with("INT ")) {
     // INT, two hex digits: only in files of the interrupt list itself.
     if (!All(u, 4, 2, IsHex) || state.UpperFileName.find("INT") == std::string::npos) {
       return kNone;
     }
-    *interrupt = static_cast<int>(HexValue(u.at(4)) * 16 + HexValue(u.at(5)));
+    *interrupt = static_cast<int>(HexValue(At(u, 4)) * 16 + HexValue(At(u, 5)));
     return 6;
   }
-  if (StartsWith(u, "CMOS ")) {
+  if (u.starts_with("CMOS ")) {
     // CMOS xxh, or a range CMOS xxh-xxh.
-    if (!All(u, 5, 2, IsHex) || u.at(7) != 'H') return kNone;
-    if (u.at(8) == '-' && All(u, 9, 2, IsHex) && u.at(11) == 'H') return 12;
+    if (!All(u, 5, 2, IsHex) || At(u, 7) != 'H') return kNone;
+    if (At(u, 8) == '-' && All(u, 9, 2, IsHex) && At(u, 11) == 'H') return 12;
     return 8;
   }
-  if (StartsWith(u, "CALL ")) {
+  if (u.starts_with("CALL ")) {
     // CALL xxxxh:xxxxh
-    if (All(u, 5, 4, IsHexX) && u.at(9) == 'H' && u.at(10) == ':' && All(u, 11, 4, IsHexX) &&
-        u.at(15) == 'H') {
+    if (All(u, 5, 4, IsHexX) && At(u, 9) == 'H' && At(u, 10) == ':' && All(u, 11, 4, IsHexX) &&
+        At(u, 15) == 'H') {
       return 16;
     }
     return kNone;
   }
-  if (StartsWith(u, "MEM ")) {
+  if (u.starts_with("MEM ")) {
     // MEM xxxxh:xxxxh, or MEM xxxxxxxxh
     if (!All(u, 4, 4, IsHexX)) return kNone;
-    if (u.at(8) == 'H' && u.at(9) == ':' && All(u, 10, 4, IsHexX) && u.at(14) == 'H') return 15;
-    if (All(u, 8, 4, IsHexX) && u.at(12) == 'H') return 13;
-    return kNone;
-  }
-  if (StartsWith(u, "MSR ")) {
-    // MSR xxxxxxxxh
-    if (All(u, 4, 8, IsHexX) && u.at(12) == 'H') return 13;
-    return kNone;
-  }
-  if (StartsWith(u, "OPCODE ")) {
-    // OPCODE word, where the word occurs in the topic's key. The word ends before the first
-    // space from 1-based column 8 on, or before the last column when there is none.
-    const std::size_t n = u.size();
-    std::size_t i = n;  // 1-based column
-    for (std::size_t col = 8; col <= n; ++col) {
-      if (u.at(col - 1) == ' ') {
-        i = col;
-        break;
-      }
+    if (At(u, 8) == 'H' && At(u, 9) == ':' && All(u, 10, 4, IsHexX) && At(u, 14) == 'H') {
+      return 15;
     }
-    if (i <= 8) return kNone;
-    const std::string_view word = u.view().substr(7, i - 8);
-    if (UpperCopy(state.TopicKey.view()).find(word) == std::string::npos) return kNone;
-    return i - 1;
+    if (All(u, 8, 4, IsHexX) && At(u, 12) == 'H') return 13;
+    return kNone;
   }
-  if (StartsWith(u, "PORT ")) {
+  if (u.starts_with("MSR ")) {
+    // MSR xxxxxxxxh
+    if (All(u, 4, 8, IsHexX) && At(u, 12) == 'H') return 13;
+    return kNone;
+  }
+  if (u.starts_with("OPCODE ")) {
+    // OPCODE word, where the word occurs in the topic's key. The word runs from the eighth
+    // character to the first space after it, or to the end of the line when there is none
+    // (the title text is then empty).
+    const std::string_view whole = upper.Whole();
+    const std::size_t space = whole.find(' ', 7);
+    const std::size_t end = space == std::string_view::npos ? whole.size() : space;
+    if (end <= 7) return kNone;
+    const std::string_view word = whole.substr(7, end - 7);
+    if (state.UpperTopicKey.find(word) == std::string::npos) return kNone;
+    return end;
+  }
+  if (u.starts_with("PORT ")) {
     // PORT xxxx, or a range PORT xxxx-xxx with '?' for unknown digits.
     if (!All(u, 5, 4, IsHex)) return kNone;
     const auto hex_or_query = [](unsigned char c) { return IsHex(c) || c == '?'; };
-    const unsigned char last = u.at(13);
-    if (u.at(9) == '-' && All(u, 10, 3, hex_or_query) && (last == ' ' || hex_or_query(last))) {
+    const unsigned char last = At(u, 13);
+    if (At(u, 9) == '-' && All(u, 10, 3, hex_or_query) && (last == ' ' || hex_or_query(last))) {
       return 14;
     }
     return 9;
   }
   return kNone;
+}
+
+// The progress line of a topic: its name right-aligned in 31 columns (a longer name whole),
+// " mem - ", and the free-memory figure right-aligned in 8.
+void ShowProgress(Console& console, std::string_view name, std::int32_t free_memory) {
+  char text[31 + Text255::kMax + 7 + 16];
+  std::size_t length = 0;
+  if (name.size() < 31) {
+    std::memset(text, ' ', 31 - name.size());
+    length = 31 - name.size();
+  }
+  std::memcpy(text + length, name.data(), name.size());
+  length += name.size();
+  std::memcpy(text + length, " mem - ", 7);
+  length += 7;
+  char digits[16];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, free_memory).ptr -
+                               digits);
+  if (count < 8) {
+    std::memset(text + length, ' ', 8 - count);
+    length += 8 - count;
+  }
+  std::memcpy(text + length, digits, count);
+  length += count;
+  console.Progress(std::string_view(text, length));
 }
 
 class ListFile {
@@ -135,12 +204,13 @@ class ListFile {
       state_.Entry = EntryContext{};
       StartTopic(/*show_progress=*/false);
     }
-    Text255 line;
-    while (reader.ReadLine(&line)) {
-      if (IsSeparator(line, state_)) {
-        Separator(line);
+    // One line buffer for the whole file: once it has grown, reading a line allocates
+    // nothing.
+    while (reader.ReadLine(&line_)) {
+      if (IsSeparator(line_, state_)) {
+        Separator(line_);
       } else if (state_.InTopic) {
-        BodyLine(std::move(line));
+        BodyLine(line_);
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -155,7 +225,7 @@ class ListFile {
     DecodedSeparator decoded = DecodeSeparatorLine(line, state_.FileName, ctx_.console);
     state_.TopicKey = std::move(decoded.TopicKey);
     state_.Entry = std::move(decoded.entry);
-    if (UpperCopy(state_.TopicKey.view()) == "SECTION") {
+    if (EqualsIgnoringCase(state_.TopicKey.view(), "SECTION")) {
       state_.InTopic = false;
       return;
     }
@@ -167,34 +237,44 @@ class ListFile {
     state_.InTopic = true;
     state_.TopicPending = true;
     state_.TopicKey = UniqueName(state_.TopicKey, ctx_.used_names, ctx_.console);
+    state_.UpperTopicKey.assign(state_.TopicKey.view());
+    UpperInPlace(state_.UpperTopicKey);
     // Index lines show the title behind the linked name; the stored line gets a space in
     // front, so a very long name is shortened to keep its closing mark.
     state_.BareTitle = LinkedName(state_.TopicKey.view(), 1);
-    state_.CurrentTitle = state_.BareTitle;
+    SetTitleText(std::string_view());
     if (show_progress) {
-      ctx_.console.Progress(PadLeft(state_.TopicKey.view(), 31) + " mem - " +
-                            PadLeft(std::to_string(ctx_.memory.LargestBlock()), 8));
+      ShowProgress(ctx_.console, state_.TopicKey.view(), ctx_.memory.LargestBlock());
     }
   }
 
-  void BodyLine(Text255 line) {
+  // CurrentTitle := BareTitle + text (cut to 255 characters), in the title's own buffer.
+  void SetTitleText(std::string_view text) {
+    state_.CurrentTitle.Clear();
+    state_.CurrentTitle.Append(state_.BareTitle.view());
+    state_.CurrentTitle.Append(text);
+  }
+
+  void BodyLine(Text255& line) {
     ExpandTabs(line);
-    const Text255 upper = UpperCopy(line);
+    upper_.Reset(line.view());
 
     int interrupt = -1;
-    const std::size_t title_start = TitleStart(upper, state_, &interrupt);
+    const std::size_t title_start = TitleStart(line, upper_, state_, &interrupt);
     if (title_start != std::string_view::npos) {
-      state_.CurrentTitle = state_.BareTitle + line.Slice(title_start).view();
+      SetTitleText(line.view().substr(std::min(title_start, line.size())));
       if (interrupt >= 0) AddInterruptIndex(ctx_, state_, static_cast<unsigned>(interrupt));
     }
-    // Without a title line, the first line with text gives the title.
-    if (state_.CurrentTitle == state_.BareTitle && !line.empty()) {
-      state_.CurrentTitle = state_.BareTitle + " " + line.view();
+    // Without a title line, the first line with text gives the title. CurrentTitle always
+    // begins with BareTitle, so it is still bare exactly when it is no longer.
+    if (state_.CurrentTitle.size() == state_.BareTitle.size() && !line.empty()) {
+      SetTitleText(" ");
+      state_.CurrentTitle.Append(line.view());
     }
 
-    AddKeywordIndex(ctx_, state_, upper);
+    if (!state_.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
 
-    if (std::optional<Text255> number = TableMarkerNumber(line, upper)) {
+    if (std::optional<Text255> number = TableMarkerNumber(line)) {
       OpenTable(ctx_, state_, line, *number);
       return;
     }
@@ -207,7 +287,7 @@ class ListFile {
 
   void CloseTopic() {
     RouteTopic(ctx_, state_);
-    state_.CurrentBody->SetTitle(StripLinkMarks(state_.CurrentTitle));
+    state_.CurrentBody->Title = StripLinkMarks(state_.CurrentTitle);
     ctx_.directory.Insert(
         MakeTopicEntry(state_.TopicKey, std::move(state_.CurrentBody), ctx_.swap));
     state_.TopicPending = false;
@@ -215,6 +295,8 @@ class ListFile {
 
   ReaderContext& ctx_;
   ReaderState state_;
+  Text255 line_;
+  UpperLine upper_;
 };
 
 }  // namespace
@@ -236,12 +318,12 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
 }
 
 Text255 StripLinkMarks(const Text255& s) {
-  std::string stripped;
-  stripped.reserve(s.size());
+  char stripped[Text255::kMax];
+  std::size_t length = 0;
   for (char c : s.view()) {
-    if (c != kLinkMark) stripped.push_back(c);
+    if (c != kLinkMark) stripped[length++] = c;
   }
-  return Text255(stripped);
+  return Text255(std::string_view(stripped, length));
 }
 
 }  // namespace wrenbic

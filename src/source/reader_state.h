@@ -21,7 +21,8 @@ struct ReaderState {
   // While a topic is collected it is also CurrentName, the target of every index line that
   // points to the topic.
   Text255 TopicKey;
-  EntryContext Entry;  // EntryInt, EntryAx, EntryCategory of the current entry
+  EntryContext Entry;         // EntryInt, EntryAx, EntryCategory of the current entry
+  std::string UpperTopicKey;  // the upper-case form of the unique key, for OPCODE lines
 
   std::unique_ptr<TopicBody> CurrentBody;  // owned exactly while TopicPending
   // LinkMark + name + LinkMark + title text: the title line that index lines show. The name

@@ -1,7 +1,13 @@
 #include "source/topic_index.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "help/topic_directory.h"
 #include "help/upper_case.h"
@@ -39,18 +45,52 @@ Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
   return line;
 }
 
+// The first position where "TABLE" stands in the line in any letter case, or npos. The only
+// characters whose upper-case form is one of T, A, B, L, E are those letters in either case,
+// and setting bit 0x20 maps exactly those two to the lower-case letter.
+std::size_t FindTableWord(std::string_view line) {
+  constexpr std::string_view kWord = "table";
+  if (line.size() < kWord.size()) return std::string_view::npos;
+  const std::size_t last = line.size() - kWord.size();
+  const auto matches_at = [&](std::size_t i) {
+    for (std::size_t k = 1; k < kWord.size(); ++k) {
+      if ((static_cast<unsigned char>(line[i + k]) | 0x20) != kWord[k]) return false;
+    }
+    return true;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bit = _mm_set1_epi8(0x20);
+  const __m128i t = _mm_set1_epi8('t');
+  for (; i + 16 <= last + 1; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), t)));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (matches_at(at)) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if ((static_cast<unsigned char>(line[i]) | 0x20) == 't' && matches_at(i)) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 Text255 LinkedName(std::string_view name, std::size_t lead) {
   // The closing mark stands at 0-based position lead + 1 + visible length; the last position
   // a stored line has is 254.
   const std::size_t room = lead < Text255::kMax - 2 ? Text255::kMax - 2 - lead : 0;
-  std::string linked;
-  linked.reserve(name.size() + 2);
-  linked.push_back(kLinkMark);
-  linked.append(name.substr(0, room));
-  linked.push_back(kLinkMark);
-  return Text255(linked);
+  char linked[Text255::kMax + 2];
+  const std::size_t shown = std::min(name.size(), room);
+  linked[0] = kLinkMark;
+  std::memcpy(linked + 1, name.data(), shown);
+  linked[shown + 1] = kLinkMark;
+  return Text255(std::string_view(linked, shown + 2));
 }
 
 void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
@@ -85,22 +125,23 @@ void AddInterruptIndex(ReaderContext& ctx, ReaderState& state, unsigned n) {
                state.Entry, ctx.mark);
 }
 
-void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, const Text255& upper) {
-  if (state.UpperKeywords.empty()) return;
-  // The line a keyword topic stores for the current topic, to see whether it is its last.
-  const Text255 stored = Text255(" ") + state.CurrentTitle.view();
+void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, std::string_view upper) {
+  // The line a keyword topic stores for the current topic, to see whether it is its last;
+  // made when a keyword first matches.
+  std::optional<Text255> stored;
   for (std::size_t i = 0; i < state.UpperKeywords.size(); ++i) {
-    if (upper.view().find(state.UpperKeywords[i]) == std::string_view::npos) continue;
+    if (upper.find(state.UpperKeywords[i]) == std::string_view::npos) continue;
+    if (!stored) stored = Text255(" ") + state.CurrentTitle.view();
     TopicBody& topic = *ctx.topics.KeywordTopics[i].Body;
-    if (!topic.Lines.empty() && topic.Lines.back() == stored) continue;
+    if (!topic.Lines.empty() && topic.Lines.back() == *stored) continue;
     AddIndexLine(topic, state.CurrentName(), state.CurrentTitle, state.Entry, ctx.mark);
   }
 }
 
-std::optional<Text255> TableMarkerNumber(const Text255& line, const Text255& upper) {
-  // p is the 0-based position of "TABLE"; the number begins one character after its end
-  // (that character itself is not looked at) and takes four or five characters.
-  const std::size_t p = upper.view().find("TABLE");
+std::optional<Text255> TableMarkerNumber(const Text255& line) {
+  // p is the 0-based position of "TABLE" in any letter case; the number begins one character
+  // after its end (that character itself is not looked at) and takes four or five characters.
+  const std::size_t p = FindTableWord(line.view());
   if (p == std::string_view::npos || p + 10 > line.size()) return std::nullopt;
   const unsigned char first = line.at(p + 6);
   if (!IsDigit(first) &&

@@ -38,12 +38,12 @@ void AddInterruptIndex(ReaderContext& ctx, ReaderState& state, unsigned n);
 
 // For every body line (`upper` is its upper-case form): lists the topic in each keyword topic
 // whose keyword the line holds, unless that topic's last line already lists it.
-void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, const Text255& upper);
+void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, std::string_view upper);
 
 // The table number when the line is a table marker: the four characters after the first
 // "TABLE" and one blank (a digit or C, F, M, P, R, then three digits), or five when a further
-// digit follows. `upper` is the upper-case form of `line`.
-std::optional<Text255> TableMarkerNumber(const Text255& line, const Text255& upper);
+// digit follows. "TABLE" is found in any letter case.
+std::optional<Text255> TableMarkerNumber(const Text255& line);
 
 // Takes the last line out of `source` as a table caption when it holds text, without its
 // LinkMarks and without their link targets ("error 5" for an unpaired mark). Empty when the

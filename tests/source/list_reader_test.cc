@@ -155,6 +155,18 @@ TEST(ProcessFileTest, TitleForms) {
        {"OPCODE AAD - x"},
        "AAA OPCODE AAD - x"},
       {"opcodes.lst", "------------AAA" + std::string(40, '-'), {"OPCODE "}, "AAA OPCODE "},
+      // Without a space behind it the word runs to the end of the line and the title text is
+      // empty, so the line itself then titles the topic as any first line would; it is never
+      // cut to a shorter word that the key happens to hold ("AA" in AAD).
+      {"opcodes.lst",
+       "------------AAM" + std::string(40, '-'),
+       {"first text", "OPCODE AAM"},
+       "AAM OPCODE AAM"},
+      {"opcodes.lst",
+       "------------AAD" + std::string(40, '-'),
+       {"first text", "OPCODE AAM"},
+       "AAD first text"},
+      {"opcodes.lst", "------------AAM" + std::string(40, '-'), {"OPCODE AAM"}, "AAM OPCODE AAM"},
       {"ports.lst", Sep("--P0060"), {"PORT 0060 - KEYBOARD"}, "P0060 - KEYBOARD"},
       {"ports.lst", Sep("--P03BC03BF"), {"PORT 03BC-03BF - LPT"}, "P03BC03BF - LPT"},
       {"ports.lst", Sep("--P01700177"), {"PORT 0170-017? - IDE"}, "P01700177 - IDE"},

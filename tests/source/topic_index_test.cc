@@ -122,7 +122,7 @@ TEST(TableMarkerTest, NumberAfterTheFirstTable) {
   };
   for (const Case& c : cases) {
     const Text255 line(c.line);
-    const std::optional<Text255> number = TableMarkerNumber(line, UpperCopy(line));
+    const std::optional<Text255> number = TableMarkerNumber(line);
     if (c.number == nullptr) {
       EXPECT_FALSE(number.has_value()) << c.line;
     } else {
