@@ -7,17 +7,11 @@
 
 namespace wrenbic {
 
-namespace {
-
-// On a terminal a progress line (ended by CR) is pushed out only when this much time passed
-// since the last flush: a run prints thousands of them, one per topic, and the eye needs no
-// more than a few a second.
-constexpr std::chrono::milliseconds kProgressInterval(50);
-
-}  // namespace
-
-StdoutConsole::StdoutConsole()
-    : terminal_(::isatty(STDOUT_FILENO) == 1), last_flush_(std::chrono::steady_clock::now()) {
+StdoutConsole::StdoutConsole(Clock now)
+    : now_(now),
+      terminal_(::isatty(STDOUT_FILENO) == 1),
+      // The first line end is due at once.
+      last_flush_(now_() - kPushInterval) {
   buffer_.reserve(kBufferSize);
 }
 
@@ -32,10 +26,9 @@ void StdoutConsole::Write(std::string_view text) {
     return;
   }
   if (!terminal_ || text.empty()) return;
-  if (std::memchr(text.data(), '\n', text.size()) != nullptr) {
-    Flush();
-  } else if (std::memchr(text.data(), '\r', text.size()) != nullptr &&
-             std::chrono::steady_clock::now() - last_flush_ >= kProgressInterval) {
+  // A line end is due when the last push is long enough ago.
+  if (text.find_first_of("\r\n") != std::string_view::npos &&
+      now_() - last_flush_ >= kPushInterval) {
     Flush();
   }
 }
@@ -59,7 +52,7 @@ bool StdoutConsole::Flush() {
     left -= static_cast<std::size_t>(put);
   }
   buffer_.clear();
-  if (terminal_) last_flush_ = std::chrono::steady_clock::now();
+  if (terminal_) last_flush_ = now_();
   if (failed_) errno = error_;
   return !failed_;
 }

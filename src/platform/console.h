@@ -30,12 +30,17 @@ class Console {
   }
 };
 
-// Standard output through a large buffer. On a terminal, progress lines are pushed out as
-// they come so the user sees them; into a pipe or file, output is flushed only when the
-// buffer fills and at the end.
+// Standard output through a large buffer. On a terminal, a line or progress line is pushed
+// out when it ends and at least 50 ms have passed since the last push, so the user sees the
+// run move without a system call for each of its tens of thousands of lines; whatever is
+// still held goes out at the next due line end, when the buffer fills, and at Flush (the run
+// flushes at its end). Into a pipe or file, output is written only when the buffer fills and
+// at Flush.
 class StdoutConsole : public Console {
  public:
-  StdoutConsole();
+  using Clock = std::chrono::steady_clock::time_point (*)();
+  // `now` tells the time for the pushes on a terminal (tests give a clock of their own).
+  explicit StdoutConsole(Clock now = &std::chrono::steady_clock::now);
   ~StdoutConsole() override;
   void Write(std::string_view text) override;
   bool Flush() override;
@@ -43,8 +48,10 @@ class StdoutConsole : public Console {
   int error() const override { return error_; }
 
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::chrono::milliseconds kPushInterval{50};
 
  private:
+  Clock now_;
   bool terminal_;
   std::string buffer_;
   bool failed_ = false;

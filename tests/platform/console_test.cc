@@ -144,5 +144,64 @@ TEST(StdoutConsole, OnATerminalLinesShowAtOnceAndProgressWhenDue) {
   EXPECT_EQ(after_due_progress, "P0080 mem - 4000000\r");
 }
 
+// What arrives within `wait`: used to show that nothing was pushed.
+std::string ReadWithin(int fd, std::chrono::milliseconds wait) {
+  std::string out;
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+    char buf[256];
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got <= 0) break;
+    out.append(buf, static_cast<size_t>(got));
+  }
+  return out;
+}
+
+std::chrono::steady_clock::time_point fake_now;
+std::chrono::steady_clock::time_point FakeNow() { return fake_now; }
+
+TEST(StdoutConsole, OnATerminalLineEndsArePushedAtMostEveryFiftyMilliseconds) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo terminal here";
+  }
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios raw;
+  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  using std::chrono::milliseconds;
+  std::string first, held, due, at_flush;
+  {
+    StdoutRedirect redirect(slave);
+    fake_now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    StdoutConsole console(&FakeNow);
+    console.Line("processing ports.lst");  // the first line end is due at once
+    first = ReadArriving(master, 21);
+    fake_now += milliseconds(49);
+    console.Line("error 3");
+    console.Progress("P0080 mem - 4000000");
+    held = ReadWithin(master, milliseconds(100));
+    fake_now += milliseconds(1);
+    console.Line("error 3");  // 50 ms after the last push: everything held goes out
+    due = ReadArriving(master, 36);
+    console.Write("no line end");
+    fake_now += milliseconds(500);
+    console.Write(" yet");  // text without a line end waits, however late
+    EXPECT_EQ(ReadWithin(master, milliseconds(100)), "");
+    console.Progress("P0081 mem - 4000000");
+    console.Flush();
+    at_flush = ReadArriving(master, 15 + 20);
+  }
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(first, "processing ports.lst\n");
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(due, "error 3\nP0080 mem - 4000000\rerror 3\n");
+  EXPECT_EQ(at_flush, "no line end yetP0081 mem - 4000000\r");
+}
+
 }  // namespace
 }  // namespace wrenbic
