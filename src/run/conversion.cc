@@ -83,7 +83,9 @@ struct RunStores {
   BoldWords bold_words;
 };
 
-int Run(const std::vector<std::string>& args, Platform& platform) {
+// `scratch_made` is set once the run may have created topics.swp, so that a run that stops
+// early knows to remove it.
+int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_made) {
   Console& console = platform.console;
   console.Line("");
   console.Line(Banner());
@@ -102,6 +104,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
     console.Line("swap file size - " + std::to_string(swap_size));
   }
 
+  *scratch_made = true;
   auto stores = std::make_unique<RunStores>(platform);
   if (!stores->log.opened()) {
     // The run can do without the log, but the user should know why it stays missing.
@@ -152,17 +155,30 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   return 0;
 }
 
+// After a run that stopped early (its stores, the scratch file's stream among them, are gone
+// by then): removes topics.swp, so that a failed run leaves no scratch file behind. Best
+// effort: a failure changes neither the report nor the exit code. intwin.rtf and incomplt.log
+// stay as far as they were written.
+void RemoveScratchFile(Platform& platform, bool scratch_made) {
+  if (!scratch_made) return;
+  int error = 0;
+  platform.files.Remove(std::string(kTopicSwapName), &error);
+}
+
 }  // namespace
 
 int RunConversion(const std::vector<std::string>& args, Platform& platform) {
+  bool scratch_made = false;
   try {
-    return Run(args, platform);
+    return Run(args, platform, &scratch_made);
   } catch (const RunStop& stop) {
     platform.console.Line(stop.message);
+    RemoveScratchFile(platform, scratch_made);
     return stop.exit_code;
   } catch (const std::bad_alloc&) {
     platform.console.Line("Runtime error " + std::to_string(kErrorOutOfMemory) +
                           " at allocating memory.");
+    RemoveScratchFile(platform, scratch_made);
     return kErrorOutOfMemory;
   }
 }

@@ -218,5 +218,50 @@ TEST(ConversionTest, FatalFailuresEndTheRunWithRuntimeErrorAndTheErrorNumber) {
   }
 }
 
+// A run that stops early removes the scratch file after its report; the document and the log
+// stay as far as they got. A scratch file that cannot be removed changes nothing.
+TEST(ConversionTest, RunThatStopsEarlyLeavesNoScratchFile) {
+  struct Case {
+    const char* what;
+    int code;
+    std::string last_line;
+  } cases[] = {
+      {"swapping error", 1, "Swapping error 2\n"},
+      {"fatal read", EIO, "Runtime error 005 at reading int_keys.txt.\n"},
+      {"fatal read, scratch file not removable", EIO,
+       "Runtime error 005 at reading int_keys.txt.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    MemoryFileSystem memory;
+    memory.Add("int_keys.txt", "key\r\n");
+    testing::FailingFileSystem fs(memory);
+    if (what == "swapping error") {
+      memory.full_after["topics.swp"] = 100;
+    } else {
+      fs.fail_read.insert("int_keys.txt");
+    }
+    const bool removable = what.find("not removable") == std::string::npos;
+    if (!removable) fs.fail_remove.insert("topics.swp");
+
+    Result r = Convert(fs);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_TRUE(r.console.ends_with(c.last_line)) << r.console;
+    EXPECT_EQ(Count(r.console, c.last_line), 1u) << r.console;
+    EXPECT_EQ(memory.Exists("topics.swp"), !removable);
+    EXPECT_TRUE(memory.Exists("intwin.rtf"));
+    EXPECT_TRUE(memory.Exists("incomplt.log"));
+  }
+}
+
+TEST(ConversionTest, UsageTextRemovesNothing) {
+  MemoryFileSystem fs;
+  fs.Add("topics.swp", "an older scratch file");
+  Result r = Convert(fs, {"-?"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(fs.Contents("topics.swp"), "an older scratch file");
+}
+
 }  // namespace
 }  // namespace wrenbic

@@ -202,6 +202,15 @@ TEST_F(FaultsTest, SwapFileFailureIsReportedOnceAndStopsTheRunWithoutACompleteDo
     EXPECT_FALSE(document.ends_with("}")) << document;
     EXPECT_LT(document.size(), Normal().document.size());
     EXPECT_FALSE(CheckDocument(document).ok());
+
+    // The stopped run removes its scratch file by name; a folder in the way is no file of its
+    // own and stays.
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(copy / "topics.swp"));
+    } else {
+      EXPECT_FALSE(Present(copy / "topics.swp"));
+    }
+    EXPECT_TRUE(Present(copy / "incomplt.log"));
   }
 }
 
