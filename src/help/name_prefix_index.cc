@@ -1,58 +1,111 @@
 #include "help/name_prefix_index.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace wrenbic {
 
-void NamePrefixIndex::Build(std::vector<std::string_view> names, std::size_t absent) {
-  names_ = std::move(names);
-  absent_ = std::min(absent, names_.size());
-  const std::size_t n = names_.size();
-  lengths_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) lengths_[i] = static_cast<std::uint8_t>(names_[i].size());
-  levels_.clear();
-  if (n > 0) {
-    levels_.emplace_back(n);
-    for (std::size_t i = 0; i < n; ++i) levels_[0][i] = static_cast<std::uint32_t>(i);
-    for (std::size_t width = 2; width <= n; width *= 2) {
-      const std::vector<std::uint32_t>& below = levels_.back();
-      std::vector<std::uint32_t> level(n - width + 1);
-      for (std::size_t i = 0; i < level.size(); ++i) {
-        const std::uint32_t a = below[i], b = below[i + width / 2];
-        level[i] = Before(b, a) ? b : a;
-      }
-      levels_.push_back(std::move(level));
-    }
+namespace {
+
+// Byte order with unsigned bytes, a prefix first. Names and keys are short, so a plain loop
+// beats a library call.
+bool Before(std::string_view name, std::string_view key) {
+  const std::size_t n = std::min(name.size(), key.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(name[i]);
+    const auto b = static_cast<unsigned char>(key[i]);
+    if (a != b) return a < b;
   }
+  return name.size() < key.size();
+}
+
+bool Begins(std::string_view name, std::string_view prefix) {
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (name[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::size_t absent) {
+  Reset();
+  count_ = names.size();
+  absent_ = std::min(absent, count_);
+  std::size_t total = 0;
+  for (std::string_view name : names) total += name.size();
+  bytes_.reserve(total);
+  starts_.reserve(count_ + 1);
+  for (std::string_view name : names) {
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    bytes_.append(name);
+  }
+  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  // Positions fit in 16 bits: a directory holds at most 65,535 entries; names hold at most
+  // 255 characters.
+  tree_.assign(2 * count_, 0);
+  for (std::size_t i = 0; i < count_; ++i) {
+    tree_[count_ + i] = static_cast<std::uint32_t>(Length(i) << 16 | i);
+  }
+  for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
   built_ = true;
 }
 
 void NamePrefixIndex::Reset() {
   built_ = false;
-  names_.clear();
-  lengths_.clear();
-  levels_.clear();
   absent_ = 0;
+  count_ = 0;
+  std::string().swap(bytes_);
+  std::vector<std::uint32_t>().swap(starts_);
+  std::vector<std::uint32_t>().swap(tree_);
+}
+
+std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,
+                                        std::string_view key) const {
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (Before(Name(mid), key)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+std::size_t NamePrefixIndex::PrefixEnd(std::size_t low, std::size_t high,
+                                       std::string_view prefix) const {
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (Begins(Name(mid), prefix)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
 }
 
 NamePrefixIndex::Range NamePrefixIndex::NamesBeginningWith(std::string_view upper) const {
-  // Byte order with unsigned bytes, a prefix first: what string_view's comparison does.
-  const auto begin = names_.begin() + static_cast<std::ptrdiff_t>(absent_);
-  const auto first = std::lower_bound(begin, names_.end(), upper);
-  const auto end = std::partition_point(
-      first, names_.end(), [upper](std::string_view name) { return name.starts_with(upper); });
-  return {static_cast<std::size_t>(first - names_.begin()),
-          static_cast<std::size_t>(end - names_.begin())};
+  const std::size_t first = LowerBound(absent_, count_, upper);
+  return {first, PrefixEnd(first, count_, upper)};
+}
+
+// The names in [first(shorter), first(longer)) lie between the shorter text and the longer
+// one, which shares all the shorter one's bytes, so they begin with the shorter text; those
+// from end(longer) on that do come right after it. (This also holds for an empty `longer`.)
+NamePrefixIndex::Range NamePrefixIndex::Widen(std::string_view shorter, Range longer) const {
+  return {LowerBound(absent_, longer.first, shorter), PrefixEnd(longer.end, count_, shorter)};
 }
 
 std::size_t NamePrefixIndex::Shortest(Range range) const {
-  const std::size_t width = range.end - range.first;
-  const int level = std::bit_width(width) - 1;
-  const std::size_t span = std::size_t{1} << level;
-  const std::uint32_t a = levels_[level][range.first];
-  const std::uint32_t b = levels_[level][range.end - span];
-  return Before(b, a) ? b : a;
+  std::uint32_t best = 0xFFFFFFFF;
+  for (std::size_t low = range.first + count_, high = range.end + count_; low < high;
+       low /= 2, high /= 2) {
+    if (low & 1) best = std::min(best, tree_[low++]);
+    if (high & 1) best = std::min(best, tree_[--high]);
+  }
+  return best & 0xFFFF;
 }
 
 }  // namespace wrenbic

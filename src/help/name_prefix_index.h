@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,15 +10,14 @@ namespace wrenbic {
 
 // Answers "which names begin with this upper-case prefix, and which of them is the shortest"
 // over the sorted names of a directory without walking them. The names that begin with a
-// prefix form one contiguous range of the directory order; a sparse table over the name
+// prefix form one contiguous range of the directory order; a tree of minima over the name
 // lengths gives the shortest name of any range (the first in directory order among equally
-// short ones) in constant time.
+// short ones) in logarithmic time. The index keeps its own compact copy of the names.
 class NamePrefixIndex {
  public:
-  // `names`: the upper-case names in directory order, viewing storage that outlives the
-  // index; the first `absent` of them are absent names, which begin with no prefix, not
-  // even the empty one.
-  void Build(std::vector<std::string_view> names, std::size_t absent);
+  // `names`: the upper-case names in directory order; the first `absent` of them are absent
+  // names, which begin with no prefix, not even the empty one.
+  void Build(const std::vector<std::string_view>& names, std::size_t absent);
   void Reset();
   bool built() const { return built_; }
 
@@ -27,20 +27,32 @@ class NamePrefixIndex {
   };
   // `upper` must be in upper-case form.
   Range NamesBeginningWith(std::string_view upper) const;
+  // The same for `shorter`, a prefix of the text whose range is `longer`: every name that
+  // begins with the longer text begins with the shorter one, so only the names on either
+  // side of `longer` are looked at.
+  Range Widen(std::string_view shorter, Range longer) const;
   // The position of the shortest name in a non-empty range, the first one on ties.
   std::size_t Shortest(Range range) const;
-  std::size_t Length(std::size_t pos) const { return names_[pos].size(); }
+  std::size_t Length(std::size_t pos) const { return Name(pos).size(); }
 
  private:
-  bool Before(std::uint32_t a, std::uint32_t b) const {
-    return lengths_[a] != lengths_[b] ? lengths_[a] < lengths_[b] : a < b;
+  std::string_view Name(std::size_t pos) const {
+    return std::string_view(bytes_.data() + starts_[pos], starts_[pos + 1] - starts_[pos]);
   }
+  // The first position in [low, high) whose name is not less than `key`.
+  std::size_t LowerBound(std::size_t low, std::size_t high, std::string_view key) const;
+  // The first position in [low, high) whose name does not begin with `prefix`, given that
+  // those that do come first.
+  std::size_t PrefixEnd(std::size_t low, std::size_t high, std::string_view prefix) const;
+
   bool built_ = false;
   std::size_t absent_ = 0;
-  std::vector<std::string_view> names_;
-  std::vector<std::uint8_t> lengths_;  // names hold at most 255 characters
-  // levels_[j][i]: the shortest of the 2^j names from position i.
-  std::vector<std::vector<std::uint32_t>> levels_;
+  std::size_t count_ = 0;
+  std::string bytes_;                  // the names back to back
+  std::vector<std::uint32_t> starts_;  // where each name begins; one more for the end
+  // A tree of minima over (length << 16 | position): leaves at count_ + i, node i holds the
+  // smaller of nodes 2i and 2i + 1.
+  std::vector<std::uint32_t> tree_;
 };
 
 }  // namespace wrenbic

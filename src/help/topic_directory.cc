@@ -1,6 +1,7 @@
 #include "help/topic_directory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "help/limits.h"
@@ -24,11 +25,17 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::uint64_t TopicDirectory::NextState() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
   std::string upper = UpperCopy(entry->Name.view());
   entries_.push_back(Slot{std::move(entry), std::move(upper), next_seq_++});
   index_.Reset();  // it views the names where they were
+  state_ = NextState();
 }
 
 // Establishes the order that inserting every entry at the leftmost position of its equals
@@ -64,7 +71,7 @@ const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
       names.push_back(slot.upper);
       if (slot.entry->Name.empty()) ++absent;
     }
-    index_.Build(std::move(names), absent);
+    index_.Build(names, absent);
   }
   return index_;
 }
@@ -114,6 +121,7 @@ void TopicDirectory::Renumber() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     entries_[i].entry->Number = static_cast<std::uint16_t>(i + 1);
   }
+  state_ = NextState();
 }
 
 void TopicDirectory::Clear() {
@@ -121,6 +129,7 @@ void TopicDirectory::Clear() {
   sorted_ = 0;
   index_.Reset();
   next_seq_ = 0;
+  state_ = NextState();
 }
 
 }  // namespace wrenbic

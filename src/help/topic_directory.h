@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ class TopicDirectory {
   void Renumber();
   void Clear();
 
+  // A number that names the directory's present entries and numbers: it changes with every
+  // Insert, Renumber and Clear, and no two directories of a process share one. Whoever keeps
+  // results drawn from the directory can tell by it that they still hold. Titles and names
+  // of registered entries are taken to be fixed.
+  std::uint64_t state() const { return state_; }
+
  private:
   struct Slot {
     std::unique_ptr<TopicEntry> entry;
@@ -50,6 +57,9 @@ class TopicDirectory {
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
   mutable NamePrefixIndex index_;   // reset whenever the order changes
+  std::uint64_t state_ = NextState();
+
+  static std::uint64_t NextState();
 };
 
 }  // namespace wrenbic

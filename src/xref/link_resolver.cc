@@ -32,14 +32,107 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
+// FNV-1a over the key's bytes.
+std::uint32_t HashKey(std::string_view key) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : key) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 }  // namespace
 
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
-  const NamePrefixIndex& index = directory.PrefixIndex();
-
   const std::string_view stored_key = body.LinkTargets[k];
+  const Outcome& outcome = Remembered(stored_key, directory);
+  Write(outcome, stored_key, directory, body);
+  return outcome.number;
+}
+
+void DirectoryLinkResolver::Forget() {
+  slots_.assign(slots_.empty() ? 1024 : slots_.size(), Slot{});
+  used_ = 0;
+  keys_.clear();
+}
+
+void DirectoryLinkResolver::Grow() {
+  std::vector<Slot> old(2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.key_at == kEmpty) continue;
+    std::size_t i = HashKey(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
+    while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+// Outcomes are worked out only after the directory has settled its order (Compute asks for
+// its prefix index first), and the order changes only with the entries, which changes the
+// state: so outcomes kept under one state stay true for it.
+const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::Remembered(
+    std::string_view stored_key, const TopicDirectory& directory) {
+  if (directory.state() != state_ || slots_.empty()) {
+    Forget();
+    state_ = directory.state();
+  }
+  const std::uint32_t hash = HashKey(stored_key);
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.key_length == stored_key.size() &&
+        std::string_view(keys_).substr(slot.key_at, slot.key_length) == stored_key) {
+      return slot.outcome;
+    }
+  }
+  const Outcome outcome = Compute(stored_key, directory);
+  // Linear probing stays short below three quarters full.
+  if (4 * (used_ + 1) > 3 * slots_.size()) {
+    Grow();
+    mask = slots_.size() - 1;
+    for (i = hash & mask; slots_[i].key_at != kEmpty;) i = (i + 1) & mask;
+  }
+  Slot& slot = slots_[i];
+  slot.key_at = static_cast<std::uint32_t>(keys_.size());
+  slot.key_length = static_cast<std::uint8_t>(stored_key.size());
+  slot.outcome = outcome;
+  keys_.append(stored_key);
+  ++used_;
+  return slot.outcome;
+}
+
+// Writes the reports of an outcome for a link of `body`, in the order the resolution meets
+// them: the malformed key, the fallback that found no topic, then the verdict.
+void DirectoryLinkResolver::Write(const Outcome& outcome, std::string_view stored_key,
+                                  const TopicDirectory& directory, const TopicBody& body) {
+  if (outcome.format_error) console_.Line("error in keyword format - " + UpperCopy(stored_key));
+  if (outcome.missed == Fallback::kInterrupt) {
+    console_.Line("error searching for - INT " + UpperCopy(stored_key.substr(0, 2)));
+  } else if (outcome.missed == Fallback::kPorts) {
+    console_.Line("error searching for - PORTS");
+  }
+  if (outcome.report == Report::kNone) return;
+  const std::string_view chosen_name =
+      outcome.chosen != kNoEntry ? directory.at(outcome.chosen).Name.view() : std::string_view();
+  console_.Line(body.Title.view());
+  if (outcome.report == Report::kApproximate) {
+    console_.Line("approximate match to - " + std::string(stored_key));
+    console_.Line("is                   - " + std::string(chosen_name));
+  } else {
+    console_.Line("error searching for - " + std::string(stored_key));
+    console_.Line("found match         - " + std::string(chosen_name));
+  }
+}
+
+DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view stored_key,
+                                                              const TopicDirectory& directory) {
+  Outcome outcome;
+  const NamePrefixIndex& index = directory.PrefixIndex();
   std::string s = UpperCopy(stored_key);
 
   // A key ending in "text" carries a qualifier: only topics whose title holds the text
@@ -52,11 +145,10 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
       if (q < last) qualifier = s.substr(q + 1, last - (q + 1));
       s.resize(q);
     } else {
-      console_.Line("error in keyword format - " + s);
+      outcome.format_error = true;
     }
   }
   const std::string key = s;  // the key as the fallbacks look at it
-
   // Prefix passes: the whole key and the key without its last character end the search as
   // soon as either has a candidate; after that every shorter prefix down to two characters
   // is tried and the smallest extra length over all of them wins, the earliest on ties.
@@ -65,11 +157,16 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
   std::size_t chosen = 0;
   bool chosen_set = false;
   bool found = false;
+  // The names that begin with a prefix include those that begin with the longer prefix of
+  // the pass before, which were looked at then with an extra length one smaller; they cannot
+  // do better now, so a qualified walk looks only at the names the shorter prefix adds.
+  NamePrefixIndex::Range range{};
+  NamePrefixIndex::Range before{};
   for (int pass = 0;; ++pass) {
-    const NamePrefixIndex::Range range = index.NamesBeginningWith(s);
+    range = pass == 0 ? index.NamesBeginningWith(s) : index.Widen(s, before);
+    if (pass == 0) before = {range.first, range.first};
     if (range.first < range.end) {
-      if (qualifier.empty()) {
-        const std::size_t j = index.Shortest(range);
+      const auto consider = [&](std::size_t j) {
         const int d = static_cast<int>(index.Length(j) - s.size());
         if (d < best) {
           best = d;
@@ -77,22 +174,24 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
           chosen = j;
           chosen_set = true;
         }
+      };
+      if (qualifier.empty()) {
+        consider(index.Shortest(range));
       } else {
-        for (std::size_t j = range.first; j < range.end; ++j) {
+        const auto holds_qualifier = [&](std::size_t j) {
           const TopicBody* candidate = directory.at(j).Body.get();
-          const std::string_view title =
-              candidate != nullptr ? candidate->Title.view() : std::string_view();
-          if (!HoldsUpper(title, qualifier)) continue;
-          const int d = static_cast<int>(index.Length(j) - s.size());
-          if (d < best) {
-            best = d;
-            best_length = s.size();
-            chosen = j;
-            chosen_set = true;
-          }
+          return HoldsUpper(candidate != nullptr ? candidate->Title.view() : std::string_view(),
+                            qualifier);
+        };
+        for (std::size_t j = range.first; j < before.first; ++j) {
+          if (holds_qualifier(j)) consider(j);
+        }
+        for (std::size_t j = before.end; j < range.end; ++j) {
+          if (holds_qualifier(j)) consider(j);
         }
       }
     }
+    before = range;
     if (pass < 2 && best < kNoCandidate) found = true;
     if (!s.empty()) s.pop_back();
     if (found || s.size() < 2) break;
@@ -105,42 +204,40 @@ std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory
   // Interrupt keys fall back to the built-in topic of their interrupt, port keys to the
   // ports category topic, when no candidate is close enough.
   const bool unqualified_or_none = qualifier.empty() || best == kNoCandidate;
-  std::string fallback;
+  Fallback fallback = Fallback::kNone;
   if (unqualified_or_none && (best > 1 || (best == 1 && best_length < 4)) && HexAt(key, 0) &&
       HexAt(key, 1)) {
-    fallback = "INT " + key.substr(0, 2);
+    fallback = Fallback::kInterrupt;
   } else if (unqualified_or_none && (best > 1 || (best == 1 && best_length < 5)) &&
              key.size() >= 1 && key[0] == 'P' && HexOrXAt(key, 1) && HexOrXAt(key, 2) &&
              HexOrXAt(key, 3) && HexOrXAt(key, 4)) {
-    fallback = "PORTS";
+    fallback = Fallback::kPorts;
   }
-  if (!fallback.empty()) {
+  if (fallback != Fallback::kNone) {
     bool exists = false;
-    chosen = directory.Search(fallback, &exists);
+    chosen = directory.Search(fallback == Fallback::kInterrupt ? "INT " + key.substr(0, 2)
+                                                               : std::string("PORTS"),
+                              &exists);
     chosen_set = true;
     if (exists) {
       best = 0;
       found = true;
     } else {
-      console_.Line("error searching for - " + fallback);
+      outcome.missed = fallback;
     }
   }
 
   // After a failed fallback search the position may lie past the last entry: then no entry
   // is determined, and the reports name none.
   const bool determined = chosen_set && chosen < directory.count();
-  const std::string_view chosen_name =
-      determined ? directory.at(chosen).Name.view() : std::string_view();
-  if (found && best <= 1) return determined ? directory.at(chosen).Number : 1;
-  console_.Line(body.Title.view());
-  if (found) {
-    console_.Line("approximate match to - " + std::string(stored_key));
-    console_.Line("is                   - " + std::string(chosen_name));
+  outcome.chosen = determined ? static_cast<std::uint16_t>(chosen) : kNoEntry;
+  if (found && best <= 1) {
+    outcome.number = determined ? directory.at(chosen).Number : 1;
   } else {
-    console_.Line("error searching for - " + std::string(stored_key));
-    console_.Line("found match         - " + std::string(chosen_name));
+    outcome.number = 1;
+    outcome.report = found ? Report::kApproximate : Report::kNotFound;
   }
-  return 1;
+  return outcome;
 }
 
 }  // namespace wrenbic

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
@@ -13,6 +16,11 @@ namespace wrenbic {
 // without its last character, then shorter prefixes; a quoted qualifier narrows candidates
 // by title; interrupt and port keys fall back to their built-in topics. Links that resolve
 // badly go to topic 1 and are reported on the console.
+//
+// A document holds many links with the same key, so the resolver remembers the outcome of
+// each key (the number, and which reports it gives) for as long as the directory stays in
+// the same state, and repeats the reports for every link: they name the topic that holds
+// the link, which differs from call to call.
 class DirectoryLinkResolver : public LinkResolver {
  public:
   explicit DirectoryLinkResolver(Console& console) : console_(console) {}
@@ -20,7 +28,38 @@ class DirectoryLinkResolver : public LinkResolver {
                         const TopicBody& body) override;
 
  private:
+  enum class Report : std::uint8_t { kNone, kApproximate, kNotFound };
+  enum class Fallback : std::uint8_t { kNone, kInterrupt, kPorts };
+  static constexpr std::uint16_t kNoEntry = 0xFFFF;  // no directory position has it
+  // What resolving one key gives, whichever topic holds the link.
+  struct Outcome {
+    std::uint16_t number = 1;
+    std::uint16_t chosen = kNoEntry;  // the entry the report names
+    Report report = Report::kNone;
+    Fallback missed = Fallback::kNone;  // the fallback whose topic does not exist
+    bool format_error = false;          // a quote inside the key, not at its end
+  };
+  // One remembered key: where its bytes are in keys_, and its outcome. 16 bytes.
+  struct Slot {
+    std::uint32_t key_at = kEmpty;
+    std::uint8_t key_length = 0;
+    Outcome outcome;
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  static_assert(sizeof(Slot) == 16);
+
+  static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
+  void Write(const Outcome& outcome, std::string_view stored_key, const TopicDirectory& directory,
+             const TopicBody& body);
+  const Outcome& Remembered(std::string_view stored_key, const TopicDirectory& directory);
+  void Forget();
+  void Grow();
+
   Console& console_;
+  std::uint64_t state_ = 0;  // the directory state the remembered outcomes belong to
+  std::vector<Slot> slots_;  // open addressing; the size is a power of two
+  std::size_t used_ = 0;
+  std::string keys_;         // the remembered keys, back to back
 };
 
 }  // namespace wrenbic

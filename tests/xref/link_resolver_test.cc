@@ -188,6 +188,38 @@ TEST(LinkResolver, Reports) {
   }
 }
 
+TEST(LinkResolver, RepeatsTheReportsOfAKeyForEveryLinkUnderItsOwnTitle) {
+  auto dir = MakeDirectory({{"21XYZW"}, {"ABC"}, {"INTERRUPTS"}});
+  StringConsole console;
+  DirectoryLinkResolver resolver(console);
+  TopicBody first = Holder("21Q");
+  first.Title = Text255("First");
+  // A malformed key whose INT fallback misses and stops at INTERRUPTS, which it then gets.
+  first.AddLinkTarget(Text255("ab\"c"), 0);
+  first.AddLinkTarget(Text255("abc"), 0);
+  first.AddLinkTarget(Text255("zz"), 0);
+  TopicBody second = Holder("21Q");
+  second.Title = Text255("Second");
+  for (int round = 0; round < 2; ++round) {
+    console.Clear();
+    EXPECT_EQ(resolver.Resolve(0, *dir, first), 1);
+    EXPECT_EQ(resolver.Resolve(0, *dir, second), 1);
+    EXPECT_EQ(resolver.Resolve(1, *dir, first), NumberOf(*dir, "INTERRUPTS"));
+    EXPECT_EQ(resolver.Resolve(2, *dir, first), NumberOf(*dir, "ABC"));
+    EXPECT_EQ(resolver.Resolve(3, *dir, first), 1);
+    EXPECT_EQ(resolver.Resolve(3, *dir, first), 1);
+    EXPECT_EQ(console.text(),
+              "error searching for - INT 21\nFirst\napproximate match to - 21Q\n"
+              "is                   - INTERRUPTS\n"
+              "error searching for - INT 21\nSecond\napproximate match to - 21Q\n"
+              "is                   - INTERRUPTS\n"
+              "error in keyword format - AB\"C\nerror searching for - INT AB\n"
+              "First\nerror searching for - zz\nfound match         - \n"
+              "First\nerror searching for - zz\nfound match         - \n")
+        << "round " << round;
+  }
+}
+
 TEST(LinkResolver, SurplusLinkStopsTheRun) {
   auto dir = MakeDirectory({{"ABC"}});
   StringConsole console;
