@@ -100,47 +100,67 @@ bool LineReader::AtEnd() {
   }
 }
 
-bool LineReader::ReadLine(Text255* line) {
-  line->Clear();
+void LineReader::EndLineAt(std::size_t i) {
+  const char end_char = buffer_[i];
+  if (end_char == kEndOfFile) {
+    // Ctrl-Z ends the file; the line before it is still a line.
+    eof_ = true;
+    pos_ = end_ = 0;
+  } else {
+    pos_ = i + 1;
+    after_cr_ = end_char == kCr;
+  }
+}
+
+bool LineReader::ReadLine(std::string_view* line) {
   if (AtEnd()) return false;
-  char text[Text255::kMax];
+  const char* data = buffer_.data();
+  // Most lines lie whole in the buffer and hold no mark: they are shown where they are.
+  const std::size_t special = FindControl(data, pos_, end_);
+  if (special < end_ && kClasses[static_cast<unsigned char>(data[special])] == kStop) {
+    *line = std::string_view(data + pos_, std::min(special - pos_, Text255::kMax));
+    EndLineAt(special);
+    return true;
+  }
+  // Otherwise the line is put together in text_: marks become spaces, and a line that runs
+  // on into the next piece of the file is continued there. Only the first 255 characters are
+  // kept, the rest is skipped.
   std::size_t length = 0;
   while (true) {
-    const char* data = buffer_.data();
+    data = buffer_.data();
     std::size_t i = pos_;
-    // Scan to the line end; only the first 255 characters are kept, the rest is skipped.
     bool ended = false;
     while (i < end_) {
-      const std::size_t special = FindControl(data, i, end_);
-      const std::size_t take = std::min(special - i, Text255::kMax - length);
-      std::memcpy(text + length, data + i, take);
+      const std::size_t next = FindControl(data, i, end_);
+      const std::size_t take = std::min(next - i, Text255::kMax - length);
+      std::memcpy(text_ + length, data + i, take);
       length += take;
-      i = special;
+      i = next;
       if (i == end_) break;
       const unsigned char cls = kClasses[static_cast<unsigned char>(data[i])];
       if (cls == kStop) {
         ended = true;
         break;
       }
-      if (length < Text255::kMax) text[length++] = cls == kMark ? ' ' : data[i];
+      if (length < Text255::kMax) text_[length++] = ' ';  // a mark
       ++i;
     }
     pos_ = i;
     if (ended) {
-      char end_char = data[i];
-      if (end_char == kEndOfFile) {
-        // Ctrl-Z ends the file; the line before it is still a line.
-        eof_ = true;
-        pos_ = end_ = 0;
-      } else {
-        ++pos_;
-        after_cr_ = end_char == kCr;
-      }
+      EndLineAt(i);
       break;
     }
     if (!Fill()) break;  // a last line without a line end
   }
-  line->Append(std::string_view(text, length));
+  *line = std::string_view(text_, length);
+  return true;
+}
+
+bool LineReader::ReadLine(Text255* line) {
+  line->Clear();
+  std::string_view text;
+  if (!ReadLine(&text)) return false;
+  line->Append(text);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "help/text255.h"
 #include "platform/file_system.h"
@@ -21,6 +22,8 @@ class LineReader {
   explicit LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size = kBufferSize);
   // Reads the next line into *line; false at the end of the file (or after a read error).
   bool ReadLine(Text255* line);
+  // The same without a copy: *line shows the line until the next call reads or closes.
+  bool ReadLine(std::string_view* line);
   // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
   bool AtEnd();
   // The system error number of a failed read, 0 when none.
@@ -30,6 +33,8 @@ class LineReader {
 
  private:
   bool Fill();
+  // The line ends at buffer position i (a CR, a LF or Ctrl-Z).
+  void EndLineAt(std::size_t i);
   std::unique_ptr<InputFile> file_;
   std::string buffer_;
   std::size_t pos_ = 0;
@@ -37,6 +42,7 @@ class LineReader {
   bool eof_ = false;
   bool after_cr_ = false;  // the last line ended at a CR: a LF right after it belongs to it
   int error_ = 0;
+  char text_[Text255::kMax];  // a line put together from pieces or with its marks replaced
 };
 
 }  // namespace wrenbic

@@ -116,31 +116,40 @@ Text255 HexByte(unsigned b) {
   return Text255(std::string_view(text, 2));
 }
 
-void ExpandTabs(Text255& text) {
-  const std::string_view in = text.view();
+void ExpandTabs(std::string_view in, Text255* out) {
   const char* tab = static_cast<const char*>(std::memchr(in.data(), '\t', in.size()));
-  if (tab == nullptr) return;
+  if (tab == nullptr) {
+    out->Clear();
+    out->Append(in);
+    return;
+  }
   // Each tab becomes the spaces up to the next column that is a multiple of eight (counting
   // from 0); the text is cut at 255 characters as it grows. The text between two tabs is
   // copied as one piece.
-  char out[Text255::kMax];
+  char expanded[Text255::kMax];
   const char* from = in.data();
   const char* const end = in.data() + in.size();
   std::size_t length = 0;
   while (true) {
-    const std::size_t piece =
-        std::min(static_cast<std::size_t>((tab != nullptr ? tab : end) - from), Text255::kMax - length);
-    std::memcpy(out + length, from, piece);
+    const std::size_t piece = std::min(
+        static_cast<std::size_t>((tab != nullptr ? tab : end) - from), Text255::kMax - length);
+    std::memcpy(expanded + length, from, piece);
     length += piece;
     if (tab == nullptr || length == Text255::kMax) break;
     const std::size_t spaces = std::min(8 - (length % 8), Text255::kMax - length);
-    std::memset(out + length, ' ', spaces);
+    std::memset(expanded + length, ' ', spaces);
     length += spaces;
     from = tab + 1;
     tab = static_cast<const char*>(std::memchr(from, '\t', static_cast<std::size_t>(end - from)));
   }
-  text.Clear();
-  text.Append(std::string_view(out, length));
+  out->Clear();
+  out->Append(std::string_view(expanded, length));
+}
+
+void ExpandTabs(Text255& text) {
+  if (text.view().find('\t') == std::string_view::npos) return;
+  // With a tab the text is expanded into a buffer of its own before *out is written.
+  ExpandTabs(text.view(), &text);
 }
 
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {

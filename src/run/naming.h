@@ -59,6 +59,8 @@ Text255 HexByte(unsigned b);
 
 // Replaces every tab by spaces up to the next column that is a multiple of eight.
 void ExpandTabs(Text255& text);
+// The same from a text into *out.
+void ExpandTabs(std::string_view text, Text255* out);
 
 // A name that differs, ignoring letter case, from every name handed out before: the name
 // itself, or the name with a suffix _01 ... _99, _100, ... ("error 3" on the console for

@@ -75,9 +75,9 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
 
 // A separator line starts a new topic (it is never stored). Fourteen dashes are a rule drawn
 // inside an entry, not a separator.
-bool IsSeparator(const Text255& line, const ReaderState& state) {
+bool IsSeparator(std::string_view line, const ReaderState& state) {
   return !line.empty() && line[0] == '-' && state.FixedTitle.empty() &&
-         line.view().find("--------") != std::string_view::npos && line.view() != "--------------";
+         line.find("--------") != std::string_view::npos && line != "--------------";
 }
 
 // The 0-based position where the title text of a title line begins, or npos when the line
@@ -204,12 +204,17 @@ class ListFile {
       state_.Entry = EntryContext{};
       StartTopic(/*show_progress=*/false);
     }
-    // One line buffer for the whole file: once it has grown, reading a line allocates
-    // nothing.
-    while (reader.ReadLine(&line_)) {
-      if (IsSeparator(line_, state_)) {
+    // The line is looked at where the reader holds it; a body line is copied once, with its
+    // tabs expanded, into one buffer for the whole file, so once that has grown reading a
+    // line allocates nothing.
+    std::string_view raw;
+    while (reader.ReadLine(&raw)) {
+      if (IsSeparator(raw, state_)) {
+        line_.Clear();
+        line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
+        ExpandTabs(raw, &line_);
         BodyLine(line_);
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
@@ -255,8 +260,8 @@ class ListFile {
     state_.CurrentTitle.Append(text);
   }
 
-  void BodyLine(Text255& line) {
-    ExpandTabs(line);
+  // `line` has its tabs expanded.
+  void BodyLine(const Text255& line) {
     upper_.Reset(line.view());
 
     int interrupt = -1;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "help/upper_case.h"
 
@@ -60,7 +61,13 @@ class Columns {
 };
 
 bool IsOpcodesFile(std::string_view file_name) {
-  return UpperCopy(file_name).find("OPCODES") != std::string::npos;
+  constexpr std::string_view kOpcodes = "OPCODES";
+  for (std::size_t at = 0; at + kOpcodes.size() <= file_name.size(); ++at) {
+    std::size_t k = 0;
+    while (k < kOpcodes.size() && UpperChar(file_name[at + k]) == kOpcodes[k]) ++k;
+    if (k == kOpcodes.size()) return true;
+  }
+  return false;
 }
 
 // The lengths of the all-dash lines that the list uses as separators.
@@ -120,7 +127,7 @@ bool IsInterruptLine(const Columns& c) {
   if (!c.AllHex(11, 2)) return false;
   const bool function = c.Reads(13, "----") || (c.Reads(13, "--") && c.AllHex(15, 2)) ||
                         (c.AllHex(13, 2) && c.Reads(15, "--")) || c.AllHex(13, 4);
-  return function && RegisterPartFits(c) && c.Reads(23, std::string(18, '-'));
+  return function && RegisterPartFits(c) && c.Reads(23, "------------------");  // 18
 }
 
 bool IsDashRun(const Text255& line) {
@@ -200,7 +207,7 @@ DecodedSeparator DecodeSeparatorLine(const Text255& line, std::string_view file_
     b.Append(category);
     out.entry.EntryCategory = Text255(std::string_view(&category, 1));
   }
-  out.TopicKey = b;
+  out.TopicKey = std::move(b);
   return out;
 }
 

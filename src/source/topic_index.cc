@@ -51,30 +51,43 @@ Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
 std::size_t FindTableWord(std::string_view line) {
   constexpr std::string_view kWord = "table";
   if (line.size() < kWord.size()) return std::string_view::npos;
-  const std::size_t last = line.size() - kWord.size();
+  const std::size_t last = line.size() - kWord.size();  // the last position it can stand at
   const auto matches_at = [&](std::size_t i) {
-    for (std::size_t k = 1; k < kWord.size(); ++k) {
+    for (std::size_t k = 0; k < kWord.size(); ++k) {
       if ((static_cast<unsigned char>(line[i + k]) | 0x20) != kWord[k]) return false;
     }
     return true;
   };
-  std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i bit = _mm_set1_epi8(0x20);
-  const __m128i t = _mm_set1_epi8('t');
-  for (; i + 16 <= last + 1; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), t)));
-    while (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (matches_at(at)) return at;
-      mask &= mask - 1;
+  // Sixteen positions at a time, those where a T stands before an A; the last block is the
+  // one that ends with the line (its positions already looked at are masked off).
+  if (line.size() >= 17) {
+    const __m128i bit = _mm_set1_epi8(0x20);
+    const __m128i t = _mm_set1_epi8('t');
+    const __m128i a = _mm_set1_epi8('a');
+    const std::size_t final_block = line.size() - 17;
+    std::size_t done = 0;  // positions below this one are looked at
+    for (std::size_t block = 0;; block = std::min(block + 16, final_block)) {
+      const char* at = line.data() + block;
+      const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bit);
+      const __m128i next =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), bit);
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, t), _mm_cmpeq_epi8(next, a))));
+      mask &= ~0u << (done - block);
+      while (mask != 0) {
+        const std::size_t p = block + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (p > last) return std::string_view::npos;
+        if (matches_at(p)) return p;
+        mask &= mask - 1;
+      }
+      done = block + 16;
+      if (block == final_block) return std::string_view::npos;
     }
   }
 #endif
-  for (; i <= last; ++i) {
-    if ((static_cast<unsigned char>(line[i]) | 0x20) == 't' && matches_at(i)) return i;
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (matches_at(i)) return i;
   }
   return std::string_view::npos;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,36 @@ TEST(TableMarkerTest, NumberAfterTheFirstTable) {
     } else {
       ASSERT_TRUE(number.has_value()) << c.line;
       EXPECT_EQ(number->str(), c.number) << c.line;
+    }
+  }
+}
+
+// Wherever TABLE stands in a line of any length, in any letter case, with look-alikes before
+// it, the marker test finds the first one as the upper-case line would show it.
+TEST(TableMarkerTest, FirstTableFoundAtAnyPosition) {
+  const std::string pieces[] = {"t", "T", "ta", "TA", "tab", "Tabl", "x", " ", "0123", "table",
+                                "TABLE 0123", "(Table 01680)", "tAbLe P0001", "\xA0"};
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    while (text.size() < random() % 256) text += pieces[random() % std::size(pieces)];
+    const Text255 line(text);
+    // The plain way: the first TABLE of the upper-case line, then the number after it.
+    std::optional<std::string> expected;
+    const std::string upper = UpperCopy(line.view());
+    const std::size_t p = upper.find("TABLE");
+    const auto digit = [&](std::size_t k) {
+      return k < line.size() && line[k] >= '0' && line[k] <= '9';
+    };
+    if (p != std::string::npos && p + 10 <= line.size() &&
+        (digit(p + 6) || std::string_view("CFMPR").find(line[p + 6]) != std::string::npos) &&
+        digit(p + 7) && digit(p + 8) && digit(p + 9)) {
+      expected = line.str().substr(p + 6, digit(p + 10) ? 5 : 4);
+    }
+    const std::optional<Text255> number = TableMarkerNumber(line);
+    ASSERT_EQ(number.has_value(), expected.has_value()) << text;
+    if (number) {
+      EXPECT_EQ(number->str(), *expected) << text;
     }
   }
 }
