@@ -98,6 +98,14 @@ std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState&
     default:
       return kNone;
   }
+  // The prefixes are at most seven characters long; the columns behind them are made upper
+  // case only for a line that has one.
+  const std::string_view head = upper.Prefix(7);
+  const auto form = [&](std::string_view prefix) { return head.starts_with(prefix); };
+  if (!form("INT ") && !form("CMOS ") && !form("CALL ") && !form("MEM ") && !form("MSR ") &&
+      !form("OPCODE ") && !form("PORT ")) {
+    return kNone;
+  }
   const std::string_view u = upper.Prefix(kTitleColumns);
   if (u.starts_with("INT ")) {
     // INT, two hex digits: only in files of the interrupt list itself.
@@ -323,11 +331,18 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
 }
 
 Text255 StripLinkMarks(const Text255& s) {
+  // The text between two marks is copied as one piece.
   char stripped[Text255::kMax];
   std::size_t length = 0;
-  for (char c : s.view()) {
-    if (c != kLinkMark) stripped[length++] = c;
+  std::string_view rest = s.view();
+  for (std::size_t mark = rest.find(kLinkMark); mark != std::string_view::npos;
+       mark = rest.find(kLinkMark)) {
+    std::memcpy(stripped + length, rest.data(), mark);
+    length += mark;
+    rest.remove_prefix(mark + 1);
   }
+  std::memcpy(stripped + length, rest.data(), rest.size());
+  length += rest.size();
   return Text255(std::string_view(stripped, length));
 }
 
