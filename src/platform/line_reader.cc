@@ -61,14 +61,16 @@ std::size_t FindControl(const char* data, std::size_t from, std::size_t end) {
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
-    : file_(std::move(file)), buffer_(std::max<std::size_t>(buffer_size, 1), '\0') {
+    : file_(std::move(file)),
+      piece_size_(std::max<std::size_t>(buffer_size, 1)),
+      buffer_(piece_size_ + kViewSlack, '\0') {
   if (file_ == nullptr) eof_ = true;
 }
 
 bool LineReader::Fill() {
   if (eof_) return false;
   int error = 0;
-  std::ptrdiff_t n = file_->Read(buffer_.data(), buffer_.size(), &error);
+  std::ptrdiff_t n = file_->Read(buffer_.data(), piece_size_, &error);
   if (n <= 0) {
     // A read error ends the file like its physical end; the error is kept for the caller.
     if (n < 0) error_ = error;

@@ -22,8 +22,11 @@ class LineReader {
   explicit LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size = kBufferSize);
   // Reads the next line into *line; false at the end of the file (or after a read error).
   bool ReadLine(Text255* line);
-  // The same without a copy: *line shows the line until the next call reads or closes.
+  // The same without a copy: *line shows the line until the next call reads or closes. The
+  // kViewSlack bytes behind the line can be read too (what they hold means nothing), so a
+  // caller may look at the line sixteen bytes at a time.
   bool ReadLine(std::string_view* line);
+  static constexpr std::size_t kViewSlack = 16;
   // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
   bool AtEnd();
   // The system error number of a failed read, 0 when none.
@@ -36,13 +39,15 @@ class LineReader {
   // The line ends at buffer position i (a CR, a LF or Ctrl-Z).
   void EndLineAt(std::size_t i);
   std::unique_ptr<InputFile> file_;
-  std::string buffer_;
+  std::size_t piece_size_;
+  std::string buffer_;  // a piece of the file, then kViewSlack bytes
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
   bool after_cr_ = false;  // the last line ended at a CR: a LF right after it belongs to it
   int error_ = 0;
-  char text_[Text255::kMax];  // a line put together from pieces or with its marks replaced
+  // A line put together from pieces or with its marks replaced, then kViewSlack bytes.
+  char text_[Text255::kMax + kViewSlack] = {};
 };
 
 }  // namespace wrenbic

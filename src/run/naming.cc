@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "help/limits.h"
 #include "help/upper_case.h"
 
@@ -116,39 +120,65 @@ Text255 HexByte(unsigned b) {
   return Text255(std::string_view(text, 2));
 }
 
+std::size_t ExpandTabs(const char* in, std::size_t n, char* out) {
+  // Each tab becomes the spaces up to the next column that is a multiple of eight (counting
+  // from 0); the text is cut at 255 characters as it grows. Sixteen characters are copied at
+  // a time; at a tab the copy goes on behind the spaces, overwriting what was copied after it.
+  std::size_t length = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  while (i < n && length < Text255::kMax) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
+    const std::size_t left = n - i;
+    unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
+    if (left < 16) tabs &= (1u << left) - 1;
+    if (tabs == 0) {
+      const std::size_t step = std::min<std::size_t>(left, 16);
+      length += step;
+      i += step;
+      continue;
+    }
+    const std::size_t before = static_cast<std::size_t>(__builtin_ctz(tabs));
+    length += before;
+    i += before + 1;
+    if (length >= Text255::kMax) break;
+    std::memcpy(out + length, "        ", 8);
+    length += 8 - length % 8;
+  }
+#else
+  for (; i < n && length < Text255::kMax; ++i) {
+    if (in[i] != '\t') {
+      out[length++] = in[i];
+      continue;
+    }
+    std::memcpy(out + length, "        ", 8);
+    length += 8 - length % 8;
+  }
+#endif
+  return std::min(length, Text255::kMax);
+}
+
 void ExpandTabs(std::string_view in, Text255* out) {
-  const char* tab = static_cast<const char*>(std::memchr(in.data(), '\t', in.size()));
-  if (tab == nullptr) {
+  if (in.find('\t') == std::string_view::npos) {
     out->Clear();
     out->Append(in);
     return;
   }
-  // Each tab becomes the spaces up to the next column that is a multiple of eight (counting
-  // from 0); the text is cut at 255 characters as it grows. The text between two tabs is
-  // copied as one piece.
-  char expanded[Text255::kMax];
-  const char* from = in.data();
-  const char* const end = in.data() + in.size();
-  std::size_t length = 0;
-  while (true) {
-    const std::size_t piece = std::min(
-        static_cast<std::size_t>((tab != nullptr ? tab : end) - from), Text255::kMax - length);
-    std::memcpy(expanded + length, from, piece);
-    length += piece;
-    if (tab == nullptr || length == Text255::kMax) break;
-    const std::size_t spaces = std::min(8 - (length % 8), Text255::kMax - length);
-    std::memset(expanded + length, ' ', spaces);
-    length += spaces;
-    from = tab + 1;
-    tab = static_cast<const char*>(std::memchr(from, '\t', static_cast<std::size_t>(end - from)));
-  }
+  // The text is expanded from a copy of its own, so it may be the one *out holds.
+  char padded[Text255::kMax + kTabInputSlack];
+  char expanded[kTabOutputSize];
+  const std::size_t n = std::min(in.size(), Text255::kMax);
+  std::memcpy(padded, in.data(), n);
+  std::memset(padded + n, 0, kTabInputSlack);
+  const std::size_t length = ExpandTabs(padded, n, expanded);
   out->Clear();
   out->Append(std::string_view(expanded, length));
 }
 
 void ExpandTabs(Text255& text) {
   if (text.view().find('\t') == std::string_view::npos) return;
-  // With a tab the text is expanded into a buffer of its own before *out is written.
   ExpandTabs(text.view(), &text);
 }
 

@@ -61,6 +61,12 @@ Text255 HexByte(unsigned b);
 void ExpandTabs(Text255& text);
 // The same from a text into *out.
 void ExpandTabs(std::string_view text, Text255* out);
+// The same from the n characters at `in` into `out`, which has room for kTabOutputSize
+// characters; gives the length of the result (at most 255). Reads up to kTabInputSlack
+// characters beyond in[n - 1], which must be readable (what they hold does not matter).
+inline constexpr std::size_t kTabInputSlack = 16;
+inline constexpr std::size_t kTabOutputSize = Text255::kMax + 32;
+std::size_t ExpandTabs(const char* in, std::size_t n, char* out);
 
 // A name that differs, ignoring letter case, from every name handed out before: the name
 // itself, or the name with a suffix _01 ... _99, _100, ... ("error 3" on the console for

@@ -222,7 +222,10 @@ class ListFile {
         line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
-        ExpandTabs(raw, &line_);
+        // The reader's view may be read kViewSlack bytes beyond its end.
+        static_assert(LineReader::kViewSlack >= kTabInputSlack);
+        line_.Clear();
+        line_.Append(std::string_view(expanded_, ExpandTabs(raw.data(), raw.size(), expanded_)));
         BodyLine(line_);
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
@@ -309,6 +312,7 @@ class ListFile {
   ReaderContext& ctx_;
   ReaderState state_;
   Text255 line_;
+  char expanded_[kTabOutputSize];
   UpperLine upper_;
 };
 
