@@ -1,5 +1,6 @@
 #include "help/rtf_document.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,10 @@ namespace {
 
 // Longer file names are cut to this many characters.
 constexpr std::size_t kMaxFileName = 79;
+
+// Room held beyond the buffer size: a rendered line that starts just before the buffer is
+// full still fits.
+constexpr std::size_t kSlack = 8192;
 
 constexpr std::string_view kHeader =
     "{\\rtf1\\pc \\deff1{\\fonttbl{\\f0\\froman Times New Roman;}\r\n"
@@ -26,8 +31,7 @@ const std::string_view kDocumentHeader = kHeader;
 RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size)
     : name_(std::move(name)), buffer_size_(buffer_size == 0 ? 1 : buffer_size) {
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
-  // A line rendered after the last Commit may overshoot the buffer size a little.
-  buffer_.reserve(buffer_size_ + 4096);
+  MakeRoom(buffer_size_ + kSlack);
   int error = 0;
   file_ = fs.CreateOutput(name_, &error);
   if (!file_) {
@@ -52,16 +56,27 @@ void RtfDocument::Fail(int error) {
 }
 
 void RtfDocument::WriteBytes(std::string_view bytes) {
-  buffer_.append(bytes);
-  Commit();
+  char* out = Room(bytes.size());
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  Wrote(out + bytes.size());
+}
+
+// Writes out the pending bytes when they leave too little room; a request larger than the
+// whole room (an uncommonly long bold-marked line) gets a larger room.
+void RtfDocument::MakeRoom(std::size_t n) {
+  if (n <= room_ - size_) return;
+  Flush();
+  if (n <= room_) return;
+  bytes_ = std::make_unique_for_overwrite<char[]>(n);
+  room_ = n;
 }
 
 void RtfDocument::Flush() {
-  if (!failed_ && file_ && !buffer_.empty()) {
+  if (!failed_ && file_ && size_ > 0) {
     int error = 0;
-    if (!file_->Write(buffer_.data(), buffer_.size(), &error)) Fail(error);
+    if (!file_->Write(bytes_.get(), size_, &error)) Fail(error);
   }
-  buffer_.clear();
+  size_ = 0;
 }
 
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,

@@ -26,12 +26,16 @@ class RtfDocument {
   ~RtfDocument();
 
   void WriteBytes(std::string_view bytes);
-  // The topic writer renders straight into the pending output: it appends to out() and
-  // calls Commit() after each piece, which writes the buffer out once it is full. In the
-  // error state the appended bytes are dropped at the next Commit.
-  std::string& out() { return buffer_; }
-  void Commit() {
-    if (buffer_.size() >= buffer_size_) Flush();
+  // The topic writer renders straight into the pending output: Room(n) gives the place for
+  // at least n further bytes, and Wrote(end) takes the bytes from there up to `end`, which
+  // writes the buffer out once it is full. In the error state the bytes are dropped then.
+  char* Room(std::size_t n) {
+    if (n > room_ - size_) MakeRoom(n);
+    return bytes_.get() + size_;
+  }
+  void Wrote(const char* end) {
+    size_ = static_cast<std::size_t>(end - bytes_.get());
+    if (size_ >= buffer_size_) Flush();
   }
   TopicDirectory& directory() { return directory_; }
 
@@ -47,11 +51,16 @@ class RtfDocument {
 
  private:
   void Flush();
+  void MakeRoom(std::size_t n);
   void Fail(int error);
   std::string name_;
   std::unique_ptr<OutputFile> file_;
-  std::string buffer_;
   std::size_t buffer_size_;
+  // The pending bytes: size_ of them, in room_ bytes held. The room exceeds the buffer size
+  // so that a rendered line never has to be split.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
   bool failed_ = false;
   int error_ = 0;
   TopicDirectory directory_;

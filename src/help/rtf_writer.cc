@@ -1,7 +1,11 @@
 #include "help/rtf_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "help/rtf_document.h"
@@ -10,35 +14,46 @@ namespace wrenbic {
 
 namespace {
 
-// What each byte of a line becomes in the document. An empty entry means the byte is
-// written as it is. LinkMark is not in the table: what it becomes depends on the link
+// What a byte of a line becomes in the document when that is more than the byte itself:
+// up to four bytes. LinkMark is not in the table: what it becomes depends on the link
 // counter.
-using CharTable = std::array<std::string_view, 256>;
+struct Replacement {
+  char bytes[4];
+  std::uint8_t length;  // 0: the byte is written as it is
+};
+using CharTable = std::array<Replacement, 256>;
+
+constexpr void Set(CharTable& t, int c, std::string_view text) {
+  Replacement r{};
+  for (std::size_t i = 0; i < text.size(); ++i) r.bytes[i] = text[i];
+  r.length = static_cast<std::uint8_t>(text.size());
+  t[c] = r;
+}
 
 constexpr CharTable MakeCharTable() {
   CharTable t{};
-  t[0x03] = "{\\b ";  // BoldOn
-  t[0x04] = "}";      // BoldOff
-  t['\\'] = "\\\\";
-  t['{'] = "\\{";
-  t['}'] = "\\}";
+  Set(t, 0x03, "{\\b ");  // BoldOn
+  Set(t, 0x04, "}");      // BoldOff
+  Set(t, '\\', "\\\\");
+  Set(t, '{', "\\{");
+  Set(t, '}', "\\}");
   // Code page 437 letters and signs the help viewer's fonts lack, by their plain forms.
-  t[0x81] = "u";  // u umlaut
-  t[0xE6] = "u";  // micro sign
-  t[0x82] = "e";  // e acute
-  t[0x84] = "a";  // a umlaut
-  t[0xA0] = "a";  // a acute
-  t[0x94] = "o";  // o umlaut
-  t[0xA2] = "o";  // o acute
-  t[0xE4] = "E";  // capital sigma
-  t[0xFD] = "2";  // superscript two
-  t[0xB3] = "|";  // single vertical line
-  t[0xC4] = "-";  // single horizontal line
-  t[0xCD] = "=";  // double horizontal line
+  Set(t, 0x81, "u");  // u umlaut
+  Set(t, 0xE6, "u");  // micro sign
+  Set(t, 0x82, "e");  // e acute
+  Set(t, 0x84, "a");  // a umlaut
+  Set(t, 0xA0, "a");  // a acute
+  Set(t, 0x94, "o");  // o umlaut
+  Set(t, 0xA2, "o");  // o acute
+  Set(t, 0xE4, "E");  // capital sigma
+  Set(t, 0xFD, "2");  // superscript two
+  Set(t, 0xB3, "|");  // single vertical line
+  Set(t, 0xC4, "-");  // single horizontal line
+  Set(t, 0xCD, "=");  // double horizontal line
   // Corners, tees and crosses whose vertical strokes are single.
   for (int c : {0xB4, 0xB5, 0xB8, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xCF, 0xD1, 0xD4,
                 0xD5, 0xD8, 0xD9, 0xDA}) {
-    t[c] = "+";
+    Set(t, c, "+");
   }
   return t;
 }
@@ -47,25 +62,58 @@ constexpr CharTable kCharTable = MakeCharTable();
 // Bytes that are not copied as they are: the table's entries and LinkMark.
 constexpr std::array<bool, 256> MakeSpecial() {
   std::array<bool, 256> s{};
-  for (int c = 0; c < 256; ++c) s[c] = !kCharTable[c].empty();
+  for (int c = 0; c < 256; ++c) s[c] = kCharTable[c].length != 0;
   s[static_cast<unsigned char>(kLinkMark)] = true;
   return s;
 }
 constexpr std::array<bool, 256> kSpecial = MakeSpecial();
 
-void AppendNumber(std::string& out, unsigned value) {
-  char digits[12];
-  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
+// Eight bytes at a time: flags (in the top bit of each byte) the bytes that may be special:
+// every code below 5, every byte from 0x80, the backslash and both braces. The lowest
+// flagged byte is always one of these; flags above it may be false ones (borrows).
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr std::uint64_t kSpaces = 0x20 * kOnes;
+
+std::uint64_t MaybeSpecial(std::uint64_t w) {
+  const auto zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return (w & kHighs) | ((w - 5 * kOnes) & ~w & kHighs) | zero(w ^ (0x5C * kOnes)) |
+         zero(w ^ (0x7B * kOnes)) | zero(w ^ (0x7D * kOnes));
 }
 
-// The name as the "$" and "K" footnotes carry it: a backslash before each backslash, "{"
-// and "}", so that no name can close the footnote group early.
-void AppendFootnoteName(std::string& out, std::string_view name) {
-  for (char c : name) {
-    if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
-    out.push_back(c);
+// Of the eight bytes of a block, the last `size` (1 to 7) moved to the front, in memory
+// order, and the rest filled with spaces, which are plain.
+std::uint64_t TailFirst(std::uint64_t block, std::size_t size) {
+  const unsigned kept = static_cast<unsigned>(8 * size);
+  if constexpr (std::endian::native == std::endian::little) {
+    return (block >> (64 - kept)) | (kSpaces << kept);
+  } else {
+    return (block << (64 - kept)) | (kSpaces >> kept);
   }
+}
+
+// The index, in memory order, of the first flagged byte of a non-zero flag word.
+std::size_t FirstFlagged(std::uint64_t flags) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(flags)) / 8;
+  }
+}
+
+// The most a byte of a line can become: a closing LinkMark, "}{\v 65535}".
+constexpr std::size_t kMostPerByte = 10;
+// Besides the bytes: "\par", a space, CR LF, and the eight bytes a block copy may write
+// past the end.
+constexpr std::size_t kLineExtra = 4 + 1 + 2 + 8;
+
+char* Put(char* out, std::string_view bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+char* PutNumber(char* out, unsigned value) {
+  return std::to_chars(out, out + 5, value).ptr;  // at most 65535
 }
 
 // Marks the occurrences of the bold words, inserting a pair only while the line stays within
@@ -88,16 +136,28 @@ void MarkBold(std::string& line, const std::vector<Text255>& bold_words, std::si
 // One WriteTopic call: where the bytes go, the topic, and the links rendered so far.
 class TopicWriter {
  public:
-  TopicWriter(WriterContext& ctx, TopicBody& body)
-      : ctx_(ctx), body_(body), out_(ctx.document.out()) {}
+  TopicWriter(WriterContext& ctx, TopicBody& body) : ctx_(ctx), doc_(ctx.document), body_(body) {}
 
-  void Raw(std::string_view bytes) { out_.append(bytes); }
+  void Raw(std::string_view bytes) { doc_.WriteBytes(bytes); }
 
-  // A footnote line: the prefix, the escaped name, "}" and CR LF, written whole.
-  void Footnote(std::string_view prefix, std::string_view name) {
-    out_.append(prefix);
-    AppendFootnoteName(out_, name);
-    out_.append("}\r\n");
+  // The context footnote: the prefix, the topic number, "}" and CR LF.
+  void NumberFootnote(std::string_view prefix, std::uint16_t number) {
+    char* out = doc_.Room(prefix.size() + 5 + 3);
+    out = Put(out, prefix);
+    out = PutNumber(out, number);
+    doc_.Wrote(Put(out, "}\r\n"));
+  }
+
+  // A name footnote: the prefix, the name with a backslash before each backslash, "{" and
+  // "}" (so that no name can close the footnote group early), then "}" and CR LF.
+  void NameFootnote(std::string_view prefix, std::string_view name) {
+    char* out = doc_.Room(prefix.size() + 2 * name.size() + 3);
+    out = Put(out, prefix);
+    for (const char c : name) {
+      if (c == '\\' || c == '{' || c == '}') *out++ = '\\';
+      *out++ = c;
+    }
+    doc_.Wrote(Put(out, "}\r\n"));
   }
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
@@ -111,48 +171,82 @@ class TopicWriter {
       line = work_;
     }
     std::size_t start = 0;  // 0-based index of the first character written
+    char* out = doc_.Room(kMostPerByte * line.size() + kLineExtra);
     if (first) {
       if (!line.empty() && line[0] == ' ') start = 1;
     } else {
-      out_.append("\\par");
-      if (!line.empty() && line[0] != ' ') out_.push_back(' ');
+      out = Put(out, "\\par");
+      if (!line.empty() && line[0] != ' ') *out++ = ' ';
     }
     const char* p = line.data() + start;
     const char* const end = line.data() + line.size();
     while (p < end) {
-      const char* run = p;
-      while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) ++p;
-      out_.append(run, p);
-      if (p == end) break;
+      // Plain bytes go eight at a time; a block is copied whole, and only the part before
+      // its first special byte counts. The last block of a line is filled up with spaces,
+      // which are plain.
+      std::size_t size = 8;
+      std::uint64_t block;
+      if (end - p >= 8) {
+        std::memcpy(&block, p, 8);
+      } else if (end - line.data() >= 8) {
+        // The last eight bytes of the line, moved so that the ones still to do come first.
+        size = static_cast<std::size_t>(end - p);
+        std::memcpy(&block, end - 8, 8);
+        block = TailFirst(block, size);
+      } else if (!kSpecial[static_cast<unsigned char>(*p)]) {
+        *out++ = *p++;  // a line of fewer than eight bytes goes byte by byte
+        continue;
+      } else {
+        size = 0;
+      }
+      if (size > 0) {
+        std::memcpy(out, &block, 8);
+        const std::uint64_t flags = MaybeSpecial(block);
+        if (flags == 0) {
+          p += size;
+          out += size;
+          continue;
+        }
+        const std::size_t plain = FirstFlagged(flags);
+        p += plain;
+        out += plain;
+      }
       const auto c = static_cast<unsigned char>(*p++);
       if (c == static_cast<unsigned char>(kLinkMark)) {
-        Link();
+        out = Link(out, static_cast<std::size_t>(end - p));
+      } else if (const Replacement& r = kCharTable[c]; r.length != 0) {
+        std::memcpy(out, r.bytes, sizeof r.bytes);
+        out += r.length;
       } else {
-        out_.append(kCharTable[c]);
+        *out++ = static_cast<char>(c);  // a code the block test flags but the table keeps
       }
     }
-    out_.append("\r\n");
-    ctx_.document.Commit();
+    doc_.Wrote(Put(out, "\r\n"));
   }
 
  private:
   // An odd mark opens the jump's visible text; an even one closes it with the target's
-  // topic number, which the resolver gives for link `link_counter_ / 2`.
-  void Link() {
+  // topic number, which the resolver gives for link `link_counter_ / 2`. `rest` is the
+  // number of bytes of the line after the mark.
+  char* Link(char* out, std::size_t rest) {
     if (link_counter_ % 2 == 0) {
-      out_.append("{\\uldb ");
+      out = Put(out, "{\\uldb ");
     } else {
+      // What is rendered so far stays in the document should the resolution end the run.
+      doc_.Wrote(out);
       const std::uint16_t number = ctx_.resolver.Resolve(link_counter_ / 2, ctx_.directory, body_);
-      out_.append("}{\\v ");
-      AppendNumber(out_, number);
-      out_.push_back('}');
+      out = doc_.Room(kMostPerByte * (1 + rest) + kLineExtra);
+      out = Put(out, "}{\\v ");
+      out = PutNumber(out, number);
+      *out++ = '}';
     }
     ++link_counter_;
+    return out;
   }
 
   WriterContext& ctx_;
+  RtfDocument& doc_;
   TopicBody& body_;
-  std::string& out_;
   std::size_t link_counter_ = 0;  // LinkMark characters rendered so far in this topic
   std::string work_;              // the line with its bold marks
 };
@@ -173,12 +267,10 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
   ctx.swap.SwapIn(body);
   TopicWriter w(ctx, body);
   w.Raw("\\pard\\keepn\\li1060\\fi-1060\r\n");
-  w.Raw("#{\\footnote{#} ");
-  AppendNumber(ctx.document.out(), number);
-  w.Raw("}\r\n");
-  w.Footnote("${\\footnote{$} ", name.view());
+  w.NumberFootnote("#{\\footnote{#} ", number);
+  w.NameFootnote("${\\footnote{$} ", name.view());
   w.Raw("+{\\footnote{+} l:0}\r\n");
-  w.Footnote("K{\\footnote{K} ", name.view());
+  w.NameFootnote("K{\\footnote{K} ", name.view());
   w.Raw("{\\f0\\fs28\\keep ");
   w.Line(body.Title.empty() ? name.view() : body.Title.view(), true);
   if (!body.Subtitle.empty()) {
@@ -188,7 +280,6 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
   }
   w.Raw("}\\par\\pard\\keep\r\n");
   for (std::size_t i = 0; i < body.Lines.size(); ++i) w.Line(body.Lines.View(i), i == 0);
-  ctx.document.Commit();
   ctx.swap.SwapOut(body);
 }
 

@@ -150,6 +150,32 @@ TEST_F(WriterTest, CharacterTable) {
   EXPECT_EQ(BodyOf({std::string("a") + kOn + "b" + kOff + "c"}), "a{\\b b}c\r\n");
 }
 
+TEST_F(WriterTest, EveryByteRendersAloneTheSameWhereverItStands) {
+  // Lines are rendered in blocks of bytes; a byte must come out the same at every place of
+  // lines of every length, next to a byte of its kind or not.
+  for (int c = 0; c < 256; ++c) {
+    if (c == kL) continue;
+    const std::string alone = BodyOf({"x" + std::string(1, static_cast<char>(c))});
+    const std::string rendered = alone.substr(1, alone.size() - 3);  // without x and CR LF
+    std::vector<std::string> lines;
+    std::string expected;
+    for (std::size_t length = 1; length <= 19; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (std::size_t run = 1; run <= 2 && at + run <= length; ++run) {
+          std::string line(length, 'a');
+          line.replace(at, run, std::string(run, static_cast<char>(c)));
+          lines.push_back("x" + line);
+          std::string out = "x" + std::string(at, 'a');
+          for (std::size_t i = 0; i < run; ++i) out += rendered;
+          out += std::string(length - at - run, 'a') + "\r\n";
+          expected += (expected.empty() ? "" : "\\par ") + out;
+        }
+      }
+    }
+    EXPECT_EQ(BodyOf(lines), expected) << "byte " << c;
+  }
+}
+
 TEST_F(WriterTest, LinksAreCountedFromTheHeadingOn) {
   TopicBody body;
   body.SetTitle(std::string("T ") + kL + "h" + kL);
