@@ -222,11 +222,14 @@ class ListFile {
         line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
-        // The reader's view may be read kViewSlack bytes beyond its end.
+        // The reader's view may be read kViewSlack bytes beyond its end, and the expanded
+        // line has room behind it.
         static_assert(LineReader::kViewSlack >= kTabInputSlack);
+        static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
+        const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded_);
         line_.Clear();
-        line_.Append(std::string_view(expanded_, ExpandTabs(raw.data(), raw.size(), expanded_)));
-        BodyLine(line_);
+        line_.Append(std::string_view(expanded_, length));
+        BodyLine(line_, FindTableWord(expanded_, length));
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -271,8 +274,9 @@ class ListFile {
     state_.CurrentTitle.Append(text);
   }
 
-  // `line` has its tabs expanded.
-  void BodyLine(const Text255& line) {
+  // `line` has its tabs expanded; its first "TABLE" (in any letter case) stands at
+  // `table_at`, or it has none.
+  void BodyLine(const Text255& line, std::size_t table_at) {
     upper_.Reset(line.view());
 
     int interrupt = -1;
@@ -290,9 +294,11 @@ class ListFile {
 
     if (!state_.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
 
-    if (std::optional<Text255> number = TableMarkerNumber(line)) {
-      OpenTable(ctx_, state_, line, *number);
-      return;
+    if (table_at != std::string_view::npos) {
+      if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {
+        OpenTable(ctx_, state_, line, *number);
+        return;
+      }
     }
     if (state_.TableOpen) {
       AddTableLine(ctx_, state_, line);
@@ -312,7 +318,7 @@ class ListFile {
   ReaderContext& ctx_;
   ReaderState state_;
   Text255 line_;
-  char expanded_[kTabOutputSize];
+  char expanded_[kTabOutputSize] = {};
   UpperLine upper_;
 };
 

@@ -45,53 +45,6 @@ Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
   return line;
 }
 
-// The first position where "TABLE" stands in the line in any letter case, or npos. The only
-// characters whose upper-case form is one of T, A, B, L, E are those letters in either case,
-// and setting bit 0x20 maps exactly those two to the lower-case letter.
-std::size_t FindTableWord(std::string_view line) {
-  constexpr std::string_view kWord = "table";
-  if (line.size() < kWord.size()) return std::string_view::npos;
-  const std::size_t last = line.size() - kWord.size();  // the last position it can stand at
-  const auto matches_at = [&](std::size_t i) {
-    for (std::size_t k = 0; k < kWord.size(); ++k) {
-      if ((static_cast<unsigned char>(line[i + k]) | 0x20) != kWord[k]) return false;
-    }
-    return true;
-  };
-#if defined(__SSE2__)
-  // Sixteen positions at a time, those where a T stands before an A; the last block is the
-  // one that ends with the line (its positions already looked at are masked off).
-  if (line.size() >= 17) {
-    const __m128i bit = _mm_set1_epi8(0x20);
-    const __m128i t = _mm_set1_epi8('t');
-    const __m128i a = _mm_set1_epi8('a');
-    const std::size_t final_block = line.size() - 17;
-    std::size_t done = 0;  // positions below this one are looked at
-    for (std::size_t block = 0;; block = std::min(block + 16, final_block)) {
-      const char* at = line.data() + block;
-      const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bit);
-      const __m128i next =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), bit);
-      unsigned mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, t), _mm_cmpeq_epi8(next, a))));
-      mask &= ~0u << (done - block);
-      while (mask != 0) {
-        const std::size_t p = block + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (p > last) return std::string_view::npos;
-        if (matches_at(p)) return p;
-        mask &= mask - 1;
-      }
-      done = block + 16;
-      if (block == final_block) return std::string_view::npos;
-    }
-  }
-#endif
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (matches_at(i)) return i;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 Text255 LinkedName(std::string_view name, std::size_t lead) {
@@ -151,10 +104,48 @@ void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, std::string_view up
   }
 }
 
-std::optional<Text255> TableMarkerNumber(const Text255& line) {
-  // p is the 0-based position of "TABLE" in any letter case; the number begins one character
-  // after its end (that character itself is not looked at) and takes four or five characters.
-  const std::size_t p = FindTableWord(line.view());
+std::size_t FindTableWord(const char* text, std::size_t n) {
+  // The only characters whose upper-case form is one of T, A, B, L, E are those letters in
+  // either case, and setting bit 0x20 maps exactly those two to the lower-case letter.
+  constexpr std::string_view kWord = "table";
+  if (n < kWord.size()) return std::string_view::npos;
+  const std::size_t last = n - kWord.size();  // the last position the word can stand at
+  const auto matches_at = [&](std::size_t i) {
+    for (std::size_t k = 0; k < kWord.size(); ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) | 0x20) != kWord[k]) return false;
+    }
+    return true;
+  };
+#if defined(__SSE2__)
+  // Sixteen positions at a time, those where a T stands before an A.
+  const __m128i bit = _mm_set1_epi8(0x20);
+  const __m128i t = _mm_set1_epi8('t');
+  const __m128i a = _mm_set1_epi8('a');
+  for (std::size_t block = 0; block <= last; block += 16) {
+    const char* at = text + block;
+    const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bit);
+    const __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), bit);
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, t), _mm_cmpeq_epi8(next, a))));
+    while (mask != 0) {
+      const std::size_t p = block + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (p > last) return std::string_view::npos;
+      if (matches_at(p)) return p;
+      mask &= mask - 1;
+    }
+  }
+#else
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (matches_at(i)) return i;
+  }
+#endif
+  return std::string_view::npos;
+}
+
+std::optional<Text255> TableMarkerNumber(const Text255& line, std::size_t p) {
+  // p is the 0-based position of "TABLE"; the number begins one character after its end
+  // (that character itself is not looked at) and takes four or five characters.
   if (p == std::string_view::npos || p + 10 > line.size()) return std::nullopt;
   const unsigned char first = line.at(p + 6);
   if (!IsDigit(first) &&
@@ -167,6 +158,12 @@ std::optional<Text255> TableMarkerNumber(const Text255& line) {
   // Newer releases number their tables with five characters ("Table 01680", "Table P0001").
   const std::size_t length = IsDigit(line.at(p + 10)) ? 5 : 4;
   return line.Slice(p + 6, length);
+}
+
+std::optional<Text255> TableMarkerNumber(const Text255& line) {
+  char padded[Text255::kMax + kTableWordSlack] = {};
+  std::memcpy(padded, line.view().data(), line.size());
+  return TableMarkerNumber(line, FindTableWord(padded, line.size()));
 }
 
 Text255 TakeCaption(TopicBody& source, Console& console) {
