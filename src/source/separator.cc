@@ -30,7 +30,11 @@ class Columns {
     return true;
   }
   // 0-9, A-F or a-f: the line is not upper-cased.
-  bool Hex(std::size_t col) const { return IsAny(col, "0123456789ABCDEFabcdef"); }
+  bool Hex(std::size_t col) const {
+    if (!Has(col)) return false;
+    const char c = line_[col - 1];
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  }
   // A hex digit or the lower-case 'x' that the list writes for an unknown digit.
   bool HexOrX(std::size_t col) const { return Hex(col) || Is(col, 'x'); }
   bool AllHex(std::size_t col, std::size_t n) const {
