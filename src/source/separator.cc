@@ -20,7 +20,12 @@ class Columns {
   bool Has(std::size_t col) const { return col >= 1 && col <= line_.size(); }
   bool Is(std::size_t col, char c) const { return Has(col) && line_[col - 1] == c; }
   bool IsAny(std::size_t col, std::string_view set) const {
-    return Has(col) && set.find(line_[col - 1]) != std::string_view::npos;
+    if (!Has(col)) return false;
+    // The sets are a few characters long: a plain loop beats a library search.
+    for (char c : set) {
+      if (line_[col - 1] == c) return true;
+    }
+    return false;
   }
   // "text" stands in the columns from `col` on.
   bool Reads(std::size_t col, std::string_view text) const {
