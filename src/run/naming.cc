@@ -67,10 +67,12 @@ bool UsedNames::Contains(std::string_view upper) const {
   return slots_[Find(upper, Hash(upper))].used;
 }
 
-void UsedNames::Insert(std::string_view upper) {
+void UsedNames::Insert(std::string_view upper) { TryInsert(upper); }
+
+bool UsedNames::TryInsert(std::string_view upper) {
   const std::uint32_t hash = Hash(upper);
   std::size_t at = Find(upper, hash);
-  if (slots_[at].used) return;
+  if (slots_[at].used) return false;
   CheckRoom(count_, "UsedNames");
   if (2 * (count_ + 1) > slots_.size()) {
     Grow();
@@ -84,6 +86,7 @@ void UsedNames::Insert(std::string_view upper) {
   slot.next_suffix = 1;
   texts_.append(upper);
   ++count_;
+  return true;
 }
 
 void UsedNames::Grow() {
@@ -187,10 +190,7 @@ Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
   char base[Text255::kMax];
   for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
   const std::string_view base_key(base, length);
-  if (!used.Contains(base_key)) {
-    used.Insert(base_key);
-    return name;
-  }
+  if (used.TryInsert(base_key)) return name;
 
   // Try the suffixes in turn: the candidate of try `count` is the name cut to leave room for
   // the previous try's suffix, then this try's suffix, cut to 255 characters. The tries below
@@ -207,8 +207,19 @@ Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
     if (!used.Contains(std::string_view(key, key_length))) break;
     ++count;
   }
-  // One warning for every try beyond the 99th, the skipped ones included.
-  for (std::uint32_t n = 100; n <= count; ++n) console.Line("error 3");
+  // One warning for every try beyond the 99th, the skipped ones included, written in blocks.
+  constexpr std::string_view kWarning = "error 3\n";
+  constexpr std::size_t kBlock = 32;
+  static const std::string warnings = [&] {
+    std::string block;
+    for (std::size_t i = 0; i < kBlock; ++i) block += kWarning;
+    return block;
+  }();
+  for (std::size_t left = count > 99 ? count - 99 : 0; left > 0;) {
+    const std::size_t n = std::min(left, kBlock);
+    console.Write(std::string_view(warnings).substr(0, n * kWarning.size()));
+    left -= n;
+  }
   used.Insert(std::string_view(key, key_length));
   used.SetNextSuffix(base_key, count + 1);
 
