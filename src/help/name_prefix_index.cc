@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "help/upper_case.h"
+
 namespace wrenbic {
 
 namespace {
@@ -26,6 +28,16 @@ bool Begins(std::string_view name, std::string_view prefix) {
   return true;
 }
 
+// The first eight bytes as a number whose order is theirs: the first byte most significant,
+// missing bytes 0. Two texts whose numbers differ order as the numbers do.
+std::uint64_t Prefix(std::string_view text) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return prefix;
+}
+
 }  // namespace
 
 void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::size_t absent) {
@@ -36,11 +48,13 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   for (std::string_view name : names) total += name.size();
   bytes_.reserve(total);
   starts_.reserve(count_ + 1);
+  prefixes_.reserve(count_);
   for (std::string_view name : names) {
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    bytes_.append(name);
+    for (const char c : name) bytes_.push_back(UpperChar(c));
   }
   starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  for (std::size_t i = 0; i < count_; ++i) prefixes_.push_back(Prefix(UpperName(i)));
   // Positions fit in 16 bits: a directory holds at most 65,535 entries; names hold at most
   // 255 characters.
   tree_.assign(2 * count_, 0);
@@ -57,14 +71,17 @@ void NamePrefixIndex::Reset() {
   count_ = 0;
   std::string().swap(bytes_);
   std::vector<std::uint32_t>().swap(starts_);
+  std::vector<std::uint64_t>().swap(prefixes_);
   std::vector<std::uint32_t>().swap(tree_);
 }
 
 std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,
                                         std::string_view key) const {
+  const std::uint64_t key_prefix = Prefix(key);
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (Before(Name(mid), key)) {
+    const std::uint64_t prefix = prefixes_[mid];
+    if (prefix != key_prefix ? prefix < key_prefix : Before(Name(mid), key)) {
       low = mid + 1;
     } else {
       high = mid;
@@ -75,9 +92,16 @@ std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,
 
 std::size_t NamePrefixIndex::PrefixEnd(std::size_t low, std::size_t high,
                                        std::string_view prefix) const {
+  if (prefix.empty()) return high;
+  const std::uint64_t wanted = Prefix(prefix);
+  // A prefix of up to eight bytes is decided by the numbers' leading bytes and the length.
+  const unsigned drop = prefix.size() < 8 ? static_cast<unsigned>(8 * (8 - prefix.size())) : 0;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (Begins(Name(mid), prefix)) {
+    const bool begins = prefix.size() <= 8 ? Length(mid) >= prefix.size() &&
+                                                 (prefixes_[mid] ^ wanted) >> drop == 0
+                                           : Begins(Name(mid), prefix);
+    if (begins) {
       low = mid + 1;
     } else {
       high = mid;

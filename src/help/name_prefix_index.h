@@ -15,8 +15,9 @@ namespace wrenbic {
 // short ones) in logarithmic time. The index keeps its own compact copy of the names.
 class NamePrefixIndex {
  public:
-  // `names`: the upper-case names in directory order; the first `absent` of them are absent
-  // names, which begin with no prefix, not even the empty one.
+  // `names`: the names in directory order (the index keeps their upper-case forms); the
+  // first `absent` of them are absent names, which begin with no prefix, not even the empty
+  // one.
   void Build(const std::vector<std::string_view>& names, std::size_t absent);
   void Reset();
   bool built() const { return built_; }
@@ -33,12 +34,12 @@ class NamePrefixIndex {
   Range Widen(std::string_view shorter, Range longer) const;
   // The position of the shortest name in a non-empty range, the first one on ties.
   std::size_t Shortest(Range range) const;
-  std::size_t Length(std::size_t pos) const { return Name(pos).size(); }
-
- private:
-  std::string_view Name(std::size_t pos) const {
+  std::size_t Length(std::size_t pos) const { return UpperName(pos).size(); }
+  std::string_view UpperName(std::size_t pos) const {
     return std::string_view(bytes_.data() + starts_[pos], starts_[pos + 1] - starts_[pos]);
   }
+ private:
+  std::string_view Name(std::size_t pos) const { return UpperName(pos); }
   // The first position in [low, high) whose name is not less than `key`.
   std::size_t LowerBound(std::size_t low, std::size_t high, std::string_view key) const;
   // The first position in [low, high) whose name does not begin with `prefix`, given that
@@ -50,6 +51,7 @@ class NamePrefixIndex {
   std::size_t count_ = 0;
   std::string bytes_;                  // the names back to back
   std::vector<std::uint32_t> starts_;  // where each name begins; one more for the end
+  std::vector<std::uint64_t> prefixes_;  // each name's first eight bytes as a number
   // A tree of minima over (length << 16 | position): leaves at count_ + i, node i holds the
   // smaller of nodes 2i and 2i + 1.
   std::vector<std::uint32_t> tree_;

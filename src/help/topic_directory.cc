@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "help/limits.h"
 #include "help/upper_case.h"
@@ -12,15 +11,29 @@ namespace wrenbic {
 
 namespace {
 
-// Byte order of two upper-case names, bytes unsigned, a prefix before the longer text.
-int CompareBytes(std::string_view a, std::string_view b) {
+// Byte order of the upper-case forms of two names, bytes unsigned, a prefix before the
+// longer text: -1, 0 or 1.
+int CompareUpper(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  if (n > 0) {
-    const int c = std::memcmp(a.data(), b.data(), n);
-    if (c != 0) return c < 0 ? -1 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = UpperTable[static_cast<unsigned char>(a[i])];
+    const unsigned char y = UpperTable[static_cast<unsigned char>(b[i])];
+    if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+// The first eight bytes of a name's upper-case form as a number whose order is theirs
+// (the first byte most significant, missing bytes 0). When two names' numbers differ they
+// order as the names do; when they are equal the names must be compared whole.
+std::uint64_t UpperPrefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix <<= 8;
+    if (i < name.size()) prefix |= UpperTable[static_cast<unsigned char>(name[i])];
+  }
+  return prefix;
 }
 
 }  // namespace
@@ -32,10 +45,20 @@ std::uint64_t TopicDirectory::NextState() {
 
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
-  std::string upper = UpperCopy(entry->Name.view());
-  entries_.push_back(Slot{std::move(entry), std::move(upper), next_seq_++});
+  const std::uint64_t prefix = UpperPrefix(entry->Name.view());
+  const bool absent = entry->Name.empty();
+  entries_.push_back(Slot{std::move(entry), prefix, static_cast<std::uint32_t>(next_seq_++), absent});
   index_.Reset();  // it views the names where they were
   state_ = NextState();
+}
+
+// The order of two slots by name, without the registration order: -1, 0 or 1. An absent
+// name is less than any name.
+int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
+  if (x.absent != y.absent) return x.absent ? -1 : 1;
+  if (x.absent) return 0;
+  if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+  return CompareUpper(x.entry->Name.view(), y.entry->Name.view());
 }
 
 // Establishes the order that inserting every entry at the leftmost position of its equals
@@ -46,13 +69,9 @@ void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
 void TopicDirectory::Sort() const {
   if (sorted_ == entries_.size()) return;
   auto before = [](const Slot& x, const Slot& y) {
-    const bool absent_x = x.entry->Name.empty();
-    const bool absent_y = y.entry->Name.empty();
-    if (absent_x != absent_y) return absent_x;
-    if (absent_x) return x.seq < y.seq;
-    const int c = CompareBytes(x.upper, y.upper);
+    const int c = CompareNames(x, y);
     if (c != 0) return c < 0;
-    return x.seq > y.seq;
+    return x.absent ? x.seq < y.seq : x.seq > y.seq;
   };
   const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   std::sort(middle, entries_.end(), before);
@@ -68,10 +87,10 @@ const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
     names.reserve(entries_.size());
     std::size_t absent = 0;
     for (const Slot& slot : entries_) {
-      names.push_back(slot.upper);
-      if (slot.entry->Name.empty()) ++absent;
+      names.push_back(slot.entry->Name.view());
+      if (slot.absent) ++absent;
     }
-    index_.Build(names, absent);
+    index_.Build(names, absent);  // it keeps the upper-case forms
   }
   return index_;
 }
@@ -80,13 +99,18 @@ const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
 // upper-case forms decide. Returns the leftmost position that does not compare less.
 std::size_t TopicDirectory::Search(std::string_view name, bool* found) const {
   Sort();
-  const std::string key = UpperCopy(name);
+  const std::uint64_t prefix = UpperPrefix(name);
   std::size_t low = 0;
   std::size_t high = entries_.size();  // one past the last candidate
   bool equal = false;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    const int c = entries_[mid].entry->Name.empty() ? -1 : CompareBytes(entries_[mid].upper, key);
+    const Slot& slot = entries_[mid];
+    int c = -1;
+    if (!slot.absent) {
+      c = slot.prefix != prefix ? (slot.prefix < prefix ? -1 : 1)
+                                : CompareUpper(slot.entry->Name.view(), name);
+    }
     if (c < 0) {
       low = mid + 1;
     } else {
@@ -111,9 +135,8 @@ const TopicEntry& TopicDirectory::at(std::size_t pos) const {
 }
 
 std::string_view TopicDirectory::UpperName(std::size_t pos) const {
-  Sort();
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.UpperName");
-  return entries_[pos].upper;
+  return PrefixIndex().UpperName(pos);
 }
 
 void TopicDirectory::Renumber() {

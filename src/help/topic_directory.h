@@ -49,9 +49,11 @@ class TopicDirectory {
  private:
   struct Slot {
     std::unique_ptr<TopicEntry> entry;
-    std::string upper;  // the upper-case form of the entry's name
-    std::size_t seq;    // registration order
+    std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number
+    std::uint32_t seq;     // registration order
+    bool absent;           // the entry has no name
   };
+  static int CompareNames(const Slot& x, const Slot& y);
   void Sort() const;
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;

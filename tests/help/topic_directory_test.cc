@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,33 +81,45 @@ TEST(TopicDirectory, OrderRules) {
 TEST(TopicDirectory, MatchesRepeatedInsertionOnRandomMix) {
   std::mt19937 rng(12345);
   const std::string alphabet = "aAbB1 \xA0\x80\xFF";
-  for (int round = 0; round < 200; ++round) {
-    TopicDirectory dir;
-    NaiveDirectory naive;
-    const int n = int(rng() % 40);
-    for (int i = 0; i < n; ++i) {
-      std::string name;
-      const int len = int(rng() % 4);
-      for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
-      dir.Insert(Entry(name, i));
-      naive.Insert(name, i);
-      // Reading in the middle of the registrations must not spoil the later order.
-      if (rng() % 8 == 0) {
-        ASSERT_EQ(Ids(dir), naive.Ids());
+  // Short names, and long ones that share their first eight bytes or more (the directory
+  // orders by those bytes first and compares the rest only on a tie).
+  const auto short_name = [&] {
+    std::string name;
+    const int len = int(rng() % 4);
+    for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
+    return name;
+  };
+  const auto long_name = [&] {
+    std::string name = std::string("INT 21aA").substr(0, 6 + rng() % 3);
+    const int len = int(rng() % 6);
+    for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
+    return name;
+  };
+  for (const auto& make : {std::function<std::string()>(short_name), std::function<std::string()>(long_name)}) {
+    for (int round = 0; round < 200; ++round) {
+      TopicDirectory dir;
+      NaiveDirectory naive;
+      const int n = int(rng() % 40);
+      for (int i = 0; i < n; ++i) {
+        const std::string name = make();
+        dir.Insert(Entry(name, i));
+        naive.Insert(name, i);
+        // Reading in the middle of the registrations must not spoil the later order.
+        if (rng() % 8 == 0) {
+          ASSERT_EQ(Ids(dir), naive.Ids());
+        }
       }
-    }
-    ASSERT_EQ(Ids(dir), naive.Ids()) << "round " << round;
-    for (int probe = 0; probe < 10; ++probe) {
-      std::string key;
-      const int len = int(rng() % 4);
-      for (int j = 0; j < len; ++j) key += alphabet[rng() % alphabet.size()];
-      bool found = true;
-      const std::size_t pos = dir.Search(key, &found);
-      ASSERT_EQ(pos, naive.Search(key)) << "key '" << key << "'";
-      const bool equal =
-          pos < naive.entries.size() && !naive.entries[pos].first.empty() &&
-          UpperCopy(std::string_view(naive.entries[pos].first)) == UpperCopy(std::string_view(key));
-      ASSERT_EQ(found, equal);
+      ASSERT_EQ(Ids(dir), naive.Ids()) << "round " << round;
+      for (int probe = 0; probe < 10; ++probe) {
+        const std::string key = make();
+        bool found = true;
+        const std::size_t pos = dir.Search(key, &found);
+        ASSERT_EQ(pos, naive.Search(key)) << "key '" << key << "'";
+        const bool equal = pos < naive.entries.size() && !naive.entries[pos].first.empty() &&
+                           UpperCopy(std::string_view(naive.entries[pos].first)) ==
+                               UpperCopy(std::string_view(key));
+        ASSERT_EQ(found, equal);
+      }
     }
   }
 }

@@ -331,15 +331,19 @@ struct NaiveResolver {
 TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
   std::mt19937 rng(4711);
   const std::string alphabet = "21AbPxX4\" #";
+  // Every other round, names and keys begin with a common stem of six to eight characters,
+  // so that they tie on their first eight bytes and differ after them.
+  bool stems = false;
   auto random_text = [&](int max_len) {
-    std::string t;
+    std::string t = stems ? std::string("21AbPx\"#").substr(0, 6 + rng() % 3) : "";
     const int len = int(rng() % (max_len + 1));
     for (int i = 0; i < len; ++i) t += alphabet[rng() % alphabet.size()];
     return t;
   };
   StringConsole console;
   DirectoryLinkResolver resolver(console);  // one resolver for every directory and key
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    stems = round % 2 == 1;
     std::vector<Named> topics;
     const int n = int(rng() % 30);
     for (int i = 0; i < n; ++i) topics.push_back({random_text(7), random_text(3)});
