@@ -19,9 +19,8 @@ void Release(Text255& text) {
   std::swap(text, gone);
 }
 
-// A scratch buffer that grew past this many bytes for a large record is given back after
-// use, so that one long topic does not keep its room for the rest of the run.
-constexpr std::size_t kKeptRecordRoom = 64 * 1024;
+// How much one read of the store brings in: the record wanted and what follows it.
+constexpr std::size_t kReadAhead = 16 * 1024;
 
 }  // namespace
 
@@ -130,18 +129,48 @@ void SwapStore::SwapOut(TopicBody& body) {
   body.Swapped = true;
 }
 
-bool SwapStore::ReadExactly(char* data, std::size_t n) {
-  while (n > 0) {
-    int error = 0;
-    const std::ptrdiff_t got = file_->Read(data, n, &error);
-    if (got <= 0) {
-      Fail("read", got == 0 ? 0 : error);  // 0: the file ends inside the record
-      return false;
-    }
-    data += got;
-    n -= static_cast<std::size_t>(got);
+// Records are read back in directory order, which mostly follows the order they were
+// written in. So one read brings the record wanted and the bytes after it, up to
+// kReadAhead, and a later record found among them costs no further positioning or read.
+std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
+  if (window_pos_ >= 0 && pos >= window_pos_ &&
+      pos + static_cast<std::int64_t>(length) <= window_pos_ + static_cast<std::int64_t>(window_size_)) {
+    return std::string_view(window_.get() + (pos - window_pos_), length);
   }
-  return true;
+  window_pos_ = -1;
+  window_size_ = 0;
+  const std::size_t room = std::max(length, kReadAhead);
+  if (room > window_room_) {
+    window_ = std::make_unique_for_overwrite<char[]>(room);
+    window_room_ = room;
+  }
+  int error = 0;
+  at_end_ = false;
+  if (!file_->Seek(pos, &error)) {
+    Fail("seek in", error);
+    return {};
+  }
+  std::size_t got = 0;
+  while (got < length) {
+    const std::ptrdiff_t n = file_->Read(window_.get() + got, window_room_ - got, &error);
+    if (n <= 0) {
+      Fail("read", n == 0 ? 0 : error);  // 0: the file ends inside the record
+      return {};
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  window_pos_ = pos;
+  window_size_ = got;
+  return std::string_view(window_.get(), length);
+}
+
+void SwapStore::ForgetWindow() {
+  window_pos_ = -1;
+  window_size_ = 0;
+  if (window_room_ > kReadAhead) {  // one uncommonly long record: give its room back
+    window_.reset();
+    window_room_ = 0;
+  }
 }
 
 void SwapStore::SwapIn(TopicBody& body) {
@@ -150,16 +179,9 @@ void SwapStore::SwapIn(TopicBody& body) {
   // are skipped), the lines cannot be brought back.
   if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
-  int error = 0;
-  at_end_ = false;
-  if (!file_->Seek(body.SwapPos, &error)) {
-    Fail("seek in", error);
-    OrderlyStop(kSwappingError);
-  }
-  // The whole record in one read: the count, the lines, the subtitle.
-  record_.resize(body.SwapLength);
-  if (!ReadExactly(record_.data(), record_.size())) OrderlyStop(kSwappingError);
-  const std::string_view record = record_;
+  // The whole record at once: the count, the lines, the subtitle.
+  const std::string_view record = Record(body.SwapPos, body.SwapLength);
+  if (record.empty()) OrderlyStop(kSwappingError);
   const std::size_t n = static_cast<unsigned char>(record[0]) |
                         (static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8);
   if (n != body.Lines.size()) OrderlyStop(kSwappingError);  // not this body's record
@@ -174,12 +196,13 @@ void SwapStore::SwapIn(TopicBody& body) {
     OrderlyStop(kSwappingError);
   }
   body.Subtitle = Text255(record.substr(pos + 1));
-  if (record_.capacity() > kKeptRecordRoom) std::string().swap(record_);
+  if (window_room_ > kReadAhead) ForgetWindow();
   body.Swapped = false;
 }
 
 void SwapStore::Finish() {
   buffer_.clear();
+  ForgetWindow();
   if (!file_) return;
   int error = 0;
   if (!file_->Seek(0, &error)) {

@@ -42,8 +42,10 @@ class SwapStore {
   void Put(const char* data, std::size_t n);
   void PutCounted(std::string_view text);
   bool FlushBuffer();
-  // Reads n bytes at the current position; enters the error state when that fails.
-  bool ReadExactly(char* data, std::size_t n);
+  // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
+  // error state, when they cannot be read.
+  std::string_view Record(std::int64_t pos, std::size_t length);
+  void ForgetWindow();
   std::int64_t Size();
 
   Console& console_;
@@ -55,7 +57,11 @@ class SwapStore {
   bool failed_ = false;
   int error_ = 0;
   bool at_end_ = true;  // the file position is at the end of the flushed bytes
-  std::string record_;  // the record being read back
+  // The bytes read last: window_size_ bytes from file position window_pos_ (-1: none).
+  std::unique_ptr<char[]> window_;
+  std::size_t window_room_ = 0;
+  std::size_t window_size_ = 0;
+  std::int64_t window_pos_ = -1;
 };
 
 }  // namespace wrenbic

@@ -103,6 +103,33 @@ TEST_F(SwapStoreTest, SwapInRestoresLinesAndSubtitleInAnyOrder) {
   }
 }
 
+TEST_F(SwapStoreTest, RecordsComeBackWhateverTheirSizesAndOrder) {
+  // Records from empty to larger than one read of the store brings in, read forwards (as
+  // the document mostly does), backwards and shuffled.
+  std::vector<std::unique_ptr<TopicBody>> bodies;
+  std::vector<std::vector<std::string>> expected;
+  for (int t = 0; t < 40; ++t) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < (t * 37) % 130; ++i) {
+      lines.push_back(std::to_string(t) + ":" + std::to_string(i) + std::string(140, 'a' + t % 26));
+    }
+    bodies.push_back(Body(lines, "sub " + std::to_string(t)));
+    expected.push_back(lines);
+    swap.SwapOut(*bodies.back());
+  }
+  std::vector<int> order;
+  for (int t = 0; t < 40; ++t) order.push_back(t);
+  for (int t = 39; t >= 0; --t) order.push_back(t);
+  for (int t = 0; t < 40; ++t) order.push_back((t * 17) % 40);
+  for (int t : order) {
+    TopicBody& body = *bodies[t];
+    swap.SwapIn(body);
+    ASSERT_EQ(LinesOf(body), expected[t]) << t;
+    EXPECT_EQ(body.Subtitle, "sub " + std::to_string(t));
+    swap.SwapOut(body);
+  }
+}
+
 TEST_F(SwapStoreTest, ASecondSwapOutOnlyReleasesTheLines) {
   auto body = Body({"one", "two"}, "S");
   auto other = Body({"x"});
