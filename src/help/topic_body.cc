@@ -11,19 +11,27 @@
 namespace wrenbic {
 
 void LinkTargetList::Insert(const Text255& key, std::size_t n) {
-  if (n > keys_.size()) Fatal(kErrorListPosition, "LinkTargetList.Insert");
-  CheckRoom(keys_.size(), "LinkTargetList.Insert");
-  keys_.insert(keys_.end() - static_cast<std::ptrdiff_t>(n), key.str());
-}
-
-void LinkTargetList::InsertFirst(const Text255& key) {
-  CheckRoom(keys_.size(), "LinkTargetList.InsertFirst");
-  keys_.insert(keys_.begin(), key.str());
+  const std::size_t count = ends_.size();
+  if (n > count) Fatal(kErrorListPosition, "LinkTargetList.Insert");
+  CheckRoom(count, "LinkTargetList.Insert");
+  const std::size_t at = count - n;  // the new key's index
+  const std::size_t start = at == 0 ? 0 : ends_[at - 1];
+  const auto length = static_cast<std::uint32_t>(key.size());
+  if (n == 0) {  // the common case: a link after every link recorded so far
+    bytes_.append(key.view());
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    return;
+  }
+  bytes_.insert(start, key.view());
+  ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(at),
+               static_cast<std::uint32_t>(start) + length);
+  for (std::size_t k = at + 1; k <= count; ++k) ends_[k] += length;
 }
 
 void LinkTargetList::RemoveLast() {
-  if (keys_.empty()) Fatal(kErrorListPosition, "LinkTargetList.RemoveLast");
-  keys_.pop_back();
+  if (ends_.empty()) Fatal(kErrorListPosition, "LinkTargetList.RemoveLast");
+  ends_.pop_back();
+  bytes_.resize(ends_.empty() ? 0 : ends_.back());
 }
 
 namespace {

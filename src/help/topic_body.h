@@ -20,21 +20,31 @@ inline constexpr char kBoldOff = '\x04';
 // memory for the whole run, so it is kept compact.
 class LinkTargetList {
  public:
-  std::size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
-  std::string_view operator[](std::size_t k) const { return keys_[k]; }
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // The key of link k; valid until the list changes.
+  std::string_view operator[](std::size_t k) const {
+    const std::size_t start = k == 0 ? 0 : ends_[k - 1];
+    return std::string_view(bytes_).substr(start, ends_[k] - start);
+  }
   // Inserts at position size() - n; n = 0 appends. Error 213 when n > size(), error 214
   // when the list is full.
   void Insert(const Text255& key, std::size_t n);
-  void InsertFirst(const Text255& key);
+  void InsertFirst(const Text255& key) { Insert(key, size()); }
   // Error 213 when the list is empty.
   void RemoveLast();
-  void Reserve(std::size_t capacity) { keys_.reserve(capacity); }
+  void Reserve(std::size_t capacity) { ends_.reserve(capacity); }
   // Gives back the room reserved beyond the entries held (the list stays resident).
-  void Compact() { keys_.shrink_to_fit(); }
+  void Compact() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
 
  private:
-  std::vector<std::string> keys_;
+  // The keys back to back, and where each one ends: one block of bytes and four bytes per
+  // key, where a text of its own per key would cost 32 bytes and often a block besides.
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;
 };
 
 // The body lines of a topic, held back to back as counted texts (a length byte, then that

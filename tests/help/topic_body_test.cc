@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ TEST(LinkTargetListTest, InsertsAtCountMinusN) {
   EXPECT_EQ(Targets(list), (std::vector<std::string>{"G", "F", "A"}));
   list.RemoveLast();
   EXPECT_EQ(Targets(list), (std::vector<std::string>{"G", "F"}));
+}
+
+TEST(LinkTargetListTest, KeysOfEveryLengthKeepTheirPlaces) {
+  LinkTargetList list;
+  std::vector<std::string> expected;
+  // Each key goes before the last few recorded, as links found out of text order do.
+  for (std::size_t i = 0; i < 40; ++i) {
+    const std::string key = i % 7 == 3 ? "" : std::string(i * 6 % 255, static_cast<char>('a' + i % 26));
+    const std::size_t n = std::min<std::size_t>(i % 4, expected.size());
+    list.Insert(key, n);
+    expected.insert(expected.end() - static_cast<std::ptrdiff_t>(n), key);
+    ASSERT_EQ(Targets(list), expected) << i;
+  }
+  list.RemoveLast();
+  expected.pop_back();
+  list.Compact();
+  EXPECT_EQ(Targets(list), expected);
 }
 
 TEST(LinkTargetListTest, PositionOutOfRangeIsError213) {
