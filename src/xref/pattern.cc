@@ -16,26 +16,9 @@ bool IsHexOrX(unsigned char mapped) {
   return (mapped >= '0' && mapped <= '9') || (mapped >= 'A' && mapped <= 'F') || mapped == 'X';
 }
 
-// Register names as two mapped characters. The first list is what 0x04 and 0x07 accept, the
-// second (byte and word registers that carry a value) what 0x05 and 0x08 accept.
-constexpr std::string_view kRegisterNames =
-    "BH BL BX CH CL CX DH DL DX DI SI BP SP DS ES FS GS SS SF VX";
-constexpr std::string_view kByteRegisterNames = "BH BL BX CH CL CX DH DL DX SF VX";
-
-// For each first character, the second characters (as bits from A) that complete a name.
-using RegisterTable = std::array<std::uint32_t, 256>;
-constexpr RegisterTable MakeRegisterTable(std::string_view names) {
-  RegisterTable table{};
-  for (std::size_t i = 0; i + 1 < names.size(); i += 3) {
-    table[static_cast<unsigned char>(names[i])] |= std::uint32_t{1} << (names[i + 1] - 'A');
-  }
-  return table;
-}
-constexpr RegisterTable kRegisters = MakeRegisterTable(kRegisterNames);
-constexpr RegisterTable kByteRegisters = MakeRegisterTable(kByteRegisterNames);
-
-bool IsRegister(const RegisterTable& table, unsigned char a, unsigned char b) {
-  return b >= 'A' && b <= 'Z' && (table[a] >> (b - 'A') & 1) != 0;
+// The character at 0-based position i as an unsigned code; 0 past the end.
+unsigned char At(std::string_view line, std::size_t i) {
+  return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
 }
 
 bool IsSlot(char c) { return c == kDigit || c == kRegister || c == kByteRegister; }
@@ -128,9 +111,9 @@ class WorkingKey {
 };
 
 // Writes the two console lines of a pattern error.
-void ReportPatternError(int number, const Text255& line, std::string_view working_pattern,
+void ReportPatternError(int number, std::string_view line, std::string_view working_pattern,
                         std::string_view working_key, MarkContext& mark) {
-  mark.console.Line(line.view());
+  mark.console.Line(line);
   std::string message = "error in keyword pattern (";
   message += static_cast<char>('0' + number);
   message += ") ";
@@ -143,10 +126,10 @@ void ReportPatternError(int number, const Text255& line, std::string_view workin
 // The completeness check: a reference directly followed by something that looks like more of
 // it (a separator, a digit, a hex letter or an H) and then not by a space, a dash, I, R or W
 // was probably matched only in part. `end` is the 0-based position right after the match.
-bool LooksCutShort(const Text255& line, std::size_t end) {
+bool LooksCutShort(std::string_view line, std::size_t end) {
   if (end + 1 >= line.size()) return false;  // a or b missing
-  unsigned char a = line.at(end);
-  unsigned char b = line.at(end + 1);
+  unsigned char a = At(line, end);
+  unsigned char b = At(line, end + 1);
   bool a_continues = a == '-' || a == '/' || (a >= '0' && a <= '9') || a == ':' ||
                      (a >= 'A' && a <= 'F') || (a >= 'a' && a <= 'f') || a == 'H' || a == 'h';
   bool b_ends = b == ' ' || b == '-' || b == 'I' || b == 'R' || b == 'W';
@@ -157,9 +140,9 @@ bool LooksCutShort(const Text255& line, std::size_t end) {
 // `at`; an H that fails is optional rather than a mismatch.
 enum class Literal { kMatch, kMismatch, kOptionalMissing };
 
-Literal MatchLiteral(char element, const Text255& line, std::size_t at) {
+Literal MatchLiteral(char element, std::string_view line, std::size_t at) {
   bool exists = at < line.size();
-  unsigned char c = exists ? UpperChar(line.at(at)) : 0;
+  unsigned char c = exists ? UpperChar(At(line, at)) : 0;
   switch (element) {
     case 'X':
       return exists && (c == 'X' || c == 'H' || c == 'L') ? Literal::kMatch : Literal::kMismatch;
@@ -179,56 +162,25 @@ bool IsRegisterElement(char element) {
 }
 
 // Whether the line holds at `at` a register name that register element `element` accepts.
-bool RegisterAt(char element, const Text255& line, std::size_t at) {
+bool RegisterAt(char element, std::string_view line, std::size_t at) {
   if (at + 1 >= line.size()) return false;
-  const unsigned char a = UpperChar(line.at(at));
-  const unsigned char b = UpperChar(line.at(at + 1));
-  return element == kByteRegister || element == kOptionalByteRegister
-             ? IsRegister(kByteRegisters, a, b)
-             : IsRegister(kRegisters, a, b);
+  return IsRegisterName(element == kByteRegister || element == kOptionalByteRegister,
+                        UpperChar(At(line, at)), UpperChar(At(line, at + 1)));
 }
 
-bool DigitAt(const Text255& line, std::size_t at) {
-  return at < line.size() && IsHexOrX(UpperChar(line.at(at)));
+bool DigitAt(std::string_view line, std::size_t at) {
+  return at < line.size() && IsHexOrX(UpperChar(At(line, at)));
 }
 
-}  // namespace
-
-bool MatchesIgnoringKey(const Text255& line, std::size_t position, std::string_view pattern) {
+// Everything MatchReference does before the marks go in: the match, the checks, the
+// diagnostics and the link key. On success `end` is the position right after the matched
+// text, where the closing mark goes. `marks_follow`: whether the line may hold marks after
+// `start`.
+bool MatchAt(std::string_view line, std::size_t start, std::string_view pattern,
+             std::string_view key_template, TopicBody& topic, std::size_t links_after,
+             bool marks_follow, MarkContext& mark, std::size_t& end) {
   pattern = pattern.substr(0, Text255::kMax);
-  std::size_t at = position;
-  for (std::size_t j = 0; j < pattern.size();) {
-    const char element = pattern[j];
-    if (element == kDigit || element == kOptionalDigit) {
-      if (!DigitAt(line, at)) return false;
-      j += 1;
-      at += 1;
-    } else if (IsRegisterElement(element)) {
-      if (!RegisterAt(element, line, at)) return false;
-      j += 2;
-      at += 2;
-    } else {
-      switch (MatchLiteral(element, line, at)) {
-        case Literal::kMatch:
-          at += 1;
-          break;
-        case Literal::kOptionalMissing:
-          break;
-        case Literal::kMismatch:
-          return false;
-      }
-      j += 1;
-    }
-  }
-  return true;
-}
-
-bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
-                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
-                    MarkContext& mark) {
-  const std::size_t start = position;
-  WorkingPattern working(pattern.substr(0, Text255::kMax));
-  pattern = pattern.substr(0, Text255::kMax);
+  WorkingPattern working(pattern);
   WorkingKey key(key_template);
 
   // Element j is compared with the line character at `at`; a dropped H leaves `at` in place.
@@ -291,16 +243,16 @@ bool MatchReference(Text255& line, std::size_t& position, std::string_view patte
   if (n == 0) return false;  // nothing to link (a pattern of optional elements only)
 
   // Both new marks, and every mark after them that they push on, must stay in the stored line.
-  const std::size_t last_mark = line.view().rfind(kLinkMark);
+  const std::size_t last_mark = marks_follow ? line.rfind(kLinkMark) : std::string_view::npos;
   const std::size_t new_last_mark =
       last_mark != std::string_view::npos && last_mark >= start ? last_mark + 2 : start + n + 1;
   if (new_last_mark > kLastMarkPosition) return false;
 
   if (key.HasSlot()) ReportPatternError(4, line, working.Text(removed), key.view(), mark);
 
-  const std::size_t end = start + n;  // right after the matched text
+  end = start + n;  // right after the matched text
   if (key.size() < 13 && LooksCutShort(line, end)) {
-    mark.log.WriteLine(line.view());
+    mark.log.WriteLine(line);
     std::string record = "not a complete pattern ";
     record += working.Text(removed);
     record += " for keyword ";
@@ -312,23 +264,79 @@ bool MatchReference(Text255& line, std::size_t& position, std::string_view patte
   // line, outside the link.
   Text255 link_key(key.view());
   if (end < line.size() && line[end] == '"') {
-    const std::size_t close = line.view().find('"', end + 1);
+    const std::size_t close = line.find('"', end + 1);
     if (close != std::string_view::npos) {
       link_key.Append('"');
-      link_key.Append(line.view().substr(end + 1, close - end - 1));
+      link_key.Append(line.substr(end + 1, close - end - 1));
       link_key.Append('"');
       if (link_key.view().substr(0, 4) == "INT ") link_key.Erase(0, 4);
     }
   }
   topic.AddLinkTarget(link_key, links_after);
+  return true;
+}
 
+}  // namespace
+
+bool MatchesIgnoringKey(std::string_view line, std::size_t position, std::string_view pattern) {
+  pattern = pattern.substr(0, Text255::kMax);
+  std::size_t at = position;
+  for (std::size_t j = 0; j < pattern.size();) {
+    const char element = pattern[j];
+    if (element == kDigit || element == kOptionalDigit) {
+      if (!DigitAt(line, at)) return false;
+      j += 1;
+      at += 1;
+    } else if (IsRegisterElement(element)) {
+      if (!RegisterAt(element, line, at)) return false;
+      j += 2;
+      at += 2;
+    } else {
+      switch (MatchLiteral(element, line, at)) {
+        case Literal::kMatch:
+          at += 1;
+          break;
+        case Literal::kOptionalMissing:
+          break;
+        case Literal::kMismatch:
+          return false;
+      }
+      j += 1;
+    }
+  }
+  return true;
+}
+
+bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
+                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
+                    MarkContext& mark) {
+  const std::size_t start = position;
+  std::size_t end = 0;
+  if (!MatchAt(line.view(), start, pattern, key_template, topic, links_after, true, mark, end)) {
+    return false;
+  }
   line.Insert(end, kLinkMark);
   line.Insert(start, kLinkMark);
   position = end + 1;
   return true;
 }
 
-bool SkipPhrase(const Text255& line, std::size_t& position, std::string_view phrase,
+bool MatchReference(MarkedLine& line, std::size_t& position, std::string_view pattern,
+                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
+                    MarkContext& mark) {
+  const std::size_t start = position;
+  std::size_t end = 0;
+  if (!MatchAt(line.view(), start, pattern, key_template, topic, links_after, links_after > 0, mark,
+               end)) {
+    return false;
+  }
+  line.Insert(end, kLinkMark);
+  line.Insert(start, kLinkMark);
+  position = end + 1;
+  return true;
+}
+
+bool SkipPhrase(std::string_view line, std::size_t& position, std::string_view phrase,
                 MarkContext& mark) {
   phrase = phrase.substr(0, Text255::kMax);
   WorkingPattern working(phrase);
@@ -349,7 +357,7 @@ bool SkipPhrase(const Text255& line, std::size_t& position, std::string_view phr
   if (n == 0) return false;  // an empty phrase would leave the scan where it stands
 
   if (LooksCutShort(line, position + n)) {
-    mark.log.WriteLine(line.view());
+    mark.log.WriteLine(line);
     mark.log.WriteLine("not a complete pattern " + working.Text());
   }
   position += n - 1;

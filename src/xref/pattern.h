@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "help/text255.h"
@@ -42,6 +45,72 @@ inline constexpr char kOptionalByteRegister = '\x08';
 // marks and its link targets always pair up.
 inline constexpr std::size_t kLastMarkPosition = Text255::kMax - 2;
 
+// The register names that a register element accepts, as two mapped characters: BH BL BX CH
+// CL CX DH DL DX DI SI BP SP DS ES FS GS SS SF VX for 0x04 and 0x07, the byte and word
+// registers that carry a value (BH BL BX CH CL CX DH DL DX SF VX) for 0x05 and 0x08.
+namespace register_names {
+// For each first character, the second characters (as bits from A) that complete a name.
+using Table = std::array<std::uint32_t, 256>;
+constexpr Table Make(std::string_view names) {
+  Table table{};
+  for (std::size_t i = 0; i + 1 < names.size(); i += 3) {
+    table[static_cast<unsigned char>(names[i])] |= std::uint32_t{1} << (names[i + 1] - 'A');
+  }
+  return table;
+}
+inline constexpr Table kWord = Make("BH BL BX CH CL CX DH DL DX DI SI BP SP DS ES FS GS SS SF VX");
+inline constexpr Table kByte = Make("BH BL BX CH CL CX DH DL DX SF VX");
+}  // namespace register_names
+
+// Whether the mapped characters a and b make a register name that a register element of the
+// byte kind (0x05, 0x08) or of the word kind (0x04, 0x07) accepts.
+constexpr bool IsRegisterName(bool byte_kind, unsigned char a, unsigned char b) {
+  const register_names::Table& table = byte_kind ? register_names::kByte : register_names::kWord;
+  return b >= 'A' && b <= 'Z' && (table[a] >> (b - 'A') & 1) != 0;
+}
+
+// A line while it is marked: at most 255 characters, held after the space that the stored
+// line starts with, so that the stored line is there without another copy. The kPadding
+// characters after the line can always be read (they are set, and cut off when the line is
+// used), so the line may be read in blocks of that many characters.
+class MarkedLine {
+ public:
+  static constexpr std::size_t kPadding = 16;
+
+  explicit MarkedLine(std::string_view text) : size_(text.size() < kMax ? text.size() : kMax) {
+    chars_[0] = ' ';
+    text.copy(chars_.data() + 1, size_);
+    std::memset(chars_.data() + 1 + size_, 0, kPadding);
+  }
+
+  std::string_view view() const { return {chars_.data() + 1, size_}; }
+  const char* data() const { return chars_.data() + 1; }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return chars_[1 + i]; }
+  // " " + the line, cut to 255 characters.
+  std::string_view stored() const { return {chars_.data(), size_ < kMax ? size_ + 1 : kMax}; }
+
+  // Inserts c before 0-based position pos, then cuts the line to 255 characters; nothing
+  // happens when pos is 255 or beyond (as for Text255::Insert).
+  void Insert(std::size_t pos, char c) {
+    if (pos >= kMax || pos > size_) return;
+    char* at = chars_.data() + 1 + pos;
+    std::memmove(at + 1, at, size_ - pos);
+    *at = c;
+    if (size_ < kMax) {
+      ++size_;
+      chars_[size_ + kPadding] = 0;  // the padding moved on by one
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMax = Text255::kMax;
+  // The space, the line, and the padding, which also takes the character that an insertion
+  // shifts past the 255th.
+  std::array<char, 1 + kMax + kPadding + 1> chars_;
+  std::size_t size_;
+};
+
 // Tries `pattern` with its first element at 0-based `position` of `line`. On a match, builds
 // the link key from `key_template` (plus a quoted qualifier that follows the reference in the
 // line), records it with `topic.AddLinkTarget(key, links_after)`, brackets the matched text
@@ -54,17 +123,22 @@ inline constexpr std::size_t kLastMarkPosition = Text255::kMax - 2;
 bool MatchReference(Text255& line, std::size_t& position, std::string_view pattern,
                     std::string_view key_template, TopicBody& topic, std::size_t links_after,
                     MarkContext& mark);
+// The same on a line being marked, which holds no marks after `position` but those of the
+// `links_after` complete links.
+bool MatchReference(MarkedLine& line, std::size_t& position, std::string_view pattern,
+                    std::string_view key_template, TopicBody& topic, std::size_t links_after,
+                    MarkContext& mark);
 
 // Whether the pattern's elements match the line at `position`, the key left aside. With a key
 // template that has a slot for every 0x03, 0x04 and 0x05 element, MatchReference fails
 // wherever this fails, and writes nothing then; so a caller may pass over such a row without
 // building its template.
-bool MatchesIgnoringKey(const Text255& line, std::size_t position, std::string_view pattern);
+bool MatchesIgnoringKey(std::string_view line, std::size_t position, std::string_view pattern);
 
 // Tries the literal `phrase` (no slot or register codes) at 0-based `position`; on a match
 // sets `position` to the phrase's last character, so the scan goes on right after it. An
 // empty phrase never matches.
-bool SkipPhrase(const Text255& line, std::size_t& position, std::string_view phrase,
+bool SkipPhrase(std::string_view line, std::size_t& position, std::string_view phrase,
                 MarkContext& mark);
 
 }  // namespace wrenbic

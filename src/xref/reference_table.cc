@@ -1,5 +1,7 @@
 #include "xref/reference_table.h"
 
+#include "help/upper_case.h"
+
 namespace wrenbic {
 
 namespace {
@@ -239,11 +241,316 @@ constexpr std::array<RowGroup, 256> MakeGroups() {
 }
 constexpr std::array<RowGroup, 256> kGroups = MakeGroups();
 
+// The compiled form of the groups.
+
+using compiled::kFilterOffsets;
+using compiled::kMaxRows;
+using compiled::kMaxSteps;
+using compiled::RowSet;
+using compiled::Step;
+
+constexpr bool IsHexOrX(unsigned char mapped) {
+  return (mapped >= '0' && mapped <= '9') || (mapped >= 'A' && mapped <= 'F') || mapped == 'X';
+}
+
+// The bits of kAccepts: four for the digit element and for X, H and L, then one for each
+// other character (as mapped) that the table's patterns hold.
+enum AcceptBit : std::uint8_t { kHexOrX, kXHL, kHX, kLX, kFirstLiteral };
+
+constexpr bool IsCode(unsigned char e) { return e >= 0x03 && e <= 0x08; }
+constexpr bool IsLiteralElement(unsigned char e) {
+  return !IsCode(e) && e != 'X' && e != 'H' && e != 'L';
+}
+
+struct Literals {
+  std::array<unsigned char, 64 - kFirstLiteral> mapped{};
+  std::size_t count = 0;
+
+  constexpr std::size_t Find(unsigned char m) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (mapped[i] == m) return i;
+    }
+    return count;
+  }
+};
+
+// The mapped forms of the literal elements of every pattern, each once.
+constexpr Literals CollectLiterals() {
+  Literals literals;
+  for (const ReferenceRow& row : kRows) {
+    for (std::size_t j = 0; j < row.Pattern.size(); ++j) {
+      const auto e = static_cast<unsigned char>(row.Pattern[j]);
+      if (!IsLiteralElement(e)) continue;
+      const unsigned char m = UpperTable[e];
+      if (literals.Find(m) == literals.count) {
+        if (literals.count == literals.mapped.size()) throw "too many literal characters";
+        literals.mapped[literals.count++] = m;
+      }
+    }
+  }
+  return literals;
+}
+constexpr Literals kLiterals = CollectLiterals();
+
+constexpr std::array<std::uint64_t, 256> MakeAccepts() {
+  std::array<std::uint64_t, 256> accepts{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char m = UpperTable[c];
+    std::uint64_t bits = 0;
+    if (IsHexOrX(m)) bits |= std::uint64_t{1} << kHexOrX;
+    if (m == 'X' || m == 'H' || m == 'L') bits |= std::uint64_t{1} << kXHL;
+    if (m == 'H' || m == 'X') bits |= std::uint64_t{1} << kHX;
+    if (m == 'L' || m == 'X') bits |= std::uint64_t{1} << kLX;
+    const std::size_t literal = kLiterals.Find(m);
+    if (literal < kLiterals.count) bits |= std::uint64_t{1} << (kFirstLiteral + literal);
+    accepts[c] = bits;
+  }
+  return accepts;
+}
+
+constexpr std::array<std::uint64_t, 256> kAcceptTable = MakeAccepts();
+
+// A set of character codes.
+struct CharSet {
+  std::array<std::uint64_t, 4> bits{};
+
+  constexpr void Add(int c) { bits[c / 64] |= std::uint64_t{1} << (c % 64); }
+  constexpr bool Has(int c) const { return (bits[c / 64] >> (c % 64) & 1) != 0; }
+  constexpr CharSet& operator|=(const CharSet& other) {
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= other.bits[i];
+    return *this;
+  }
+};
+
+// For each bit of kAcceptTable, the characters that have it.
+constexpr std::array<CharSet, 64> MakeAcceptSets() {
+  std::array<CharSet, 64> sets{};
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t bit = 0; bit < 64; ++bit) {
+      if ((kAcceptTable[c] >> bit & 1) != 0) sets[bit].Add(c);
+    }
+  }
+  return sets;
+}
+constexpr std::array<CharSet, 64> kAcceptSets = MakeAcceptSets();
+
+// The characters that may be the first, or the second, character of a register name of the
+// kind.
+constexpr CharSet RegisterCharacters(bool byte_kind, bool second) {
+  const register_names::Table& table = byte_kind ? register_names::kByte : register_names::kWord;
+  std::uint32_t seconds = 0;
+  for (std::uint32_t bits : table) seconds |= bits;
+  CharSet set;
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char m = UpperTable[c];
+    const bool yes =
+        second ? m >= 'A' && m <= 'Z' && (seconds >> (m - 'A') & 1) != 0 : table[m] != 0;
+    if (yes) set.Add(c);
+  }
+  return set;
+}
+constexpr CharSet kWordRegisterFirsts = RegisterCharacters(false, false);
+constexpr CharSet kWordRegisterSeconds = RegisterCharacters(false, true);
+constexpr CharSet kByteRegisterFirsts = RegisterCharacters(true, false);
+constexpr CharSet kByteRegisterSeconds = RegisterCharacters(true, true);
+
+// A pattern as steps, element by element as MatchesIgnoringKey walks it.
+constexpr compiled::Row CompileRow(std::string_view pattern) {
+  compiled::Row row;
+  for (std::size_t j = 0; j < pattern.size();) {
+    if (row.count == kMaxSteps) throw "pattern too long";
+    Step& step = row.steps[row.count++];
+    const auto e = static_cast<unsigned char>(pattern[j]);
+    switch (e) {
+      case 0x03:
+      case 0x06:
+        step = {Step::kOne, kHexOrX};
+        j += 1;
+        break;
+      case 0x04:
+      case 0x07:
+        step = {Step::kRegister, 0};
+        j += 2;
+        break;
+      case 0x05:
+      case 0x08:
+        step = {Step::kByteRegister, 0};
+        j += 2;
+        break;
+      case 'X':
+        step = {Step::kOne, kXHL};
+        j += 1;
+        break;
+      case 'H':
+        step = {Step::kOptional, kHX};
+        j += 1;
+        break;
+      case 'L':
+        step = {Step::kOne, kLX};
+        j += 1;
+        break;
+      default:
+        step = {Step::kOne,
+                static_cast<std::uint8_t>(kFirstLiteral + kLiterals.Find(UpperTable[e]))};
+        j += 1;
+    }
+  }
+  return row;
+}
+
+// Which characters the rows may accept at the first offsets after the group's letter: every
+// way through the pattern is followed (an H taken or dropped, whatever came before), and once
+// a way has reached the pattern's end every character is accepted.
+constexpr void AddMayAccept(const compiled::Row& row, RowSet bit, compiled::Group& group) {
+  // State 2i: before step i; 2i + 1: at the second character of register step i.
+  constexpr std::size_t kStates = 2 * (kMaxSteps + 1);
+  std::array<bool, kStates> states{};
+  auto close = [&row](std::array<bool, kStates>& set) {
+    for (std::size_t i = 0; i < row.count; ++i) {
+      if (set[2 * i] && row.steps[i].kind == Step::kOptional) set[2 * (i + 1)] = true;
+    }
+  };
+  states[0] = true;
+  close(states);
+  for (std::size_t offset = 0; offset <= kFilterOffsets; ++offset) {
+    if (offset > 0) {
+      CharSet accepted;
+      for (std::size_t state = 0; state < kStates; ++state) {
+        if (!states[state]) continue;
+        const std::size_t i = state / 2;
+        if (i == row.count) {
+          for (std::uint64_t& bits : accepted.bits) bits = ~std::uint64_t{0};
+          continue;
+        }
+        const Step step = row.steps[i];
+        const bool byte_kind = step.kind == Step::kByteRegister;
+        if (state % 2 == 1) {
+          accepted |= byte_kind ? kByteRegisterSeconds : kWordRegisterSeconds;
+        } else if (step.kind == Step::kRegister || byte_kind) {
+          accepted |= byte_kind ? kByteRegisterFirsts : kWordRegisterFirsts;
+        } else {
+          accepted |= kAcceptSets[step.accepts];
+        }
+      }
+      for (int c = 0; c < 256; ++c) {
+        if (accepted.Has(c)) group.may_accept[offset - 1][c] |= bit;
+      }
+    }
+    // Every state moves on by one character.
+    std::array<bool, kStates> next{};
+    for (std::size_t state = 0; state < kStates; ++state) {
+      if (!states[state]) continue;
+      const std::size_t i = state / 2;
+      if (i == row.count) {
+        next[state] = true;
+      } else if (state % 2 == 0 && (row.steps[i].kind == Step::kRegister ||
+                                    row.steps[i].kind == Step::kByteRegister)) {
+        next[state + 1] = true;
+      } else {
+        next[2 * (i + 1)] = true;
+      }
+    }
+    close(next);
+    states = next;
+  }
+}
+
+constexpr compiled::Group CompileGroup(int first, int last) {
+  compiled::Group group;
+  group.rows = std::span<const ReferenceRow>(kRows).subspan(first - 1, last - first + 1);
+  const std::size_t count = group.rows.size();
+  if (count > kMaxRows) throw "group too large";
+  for (std::size_t r = 0; r < count; ++r) {
+    group.compiled[r] = CompileRow(group.rows[r].Pattern);
+    group.all |= RowSet{1} << r;
+    // The fewest line characters that a match of the row takes.
+    std::size_t fewest = 0;
+    for (std::size_t i = 0; i < group.compiled[r].count; ++i) {
+      const Step::Kind kind = group.compiled[r].steps[i].kind;
+      fewest += kind == Step::kOptional ? 0 : kind == Step::kOne ? 1 : 2;
+    }
+    if (fewest <= kFilterOffsets) throw "a row shorter than the filter";
+  }
+  for (std::size_t r = 0; r < count; ++r) {
+    const compiled::Row& a = group.compiled[r];
+    for (std::size_t s = 0; s < count; ++s) {
+      const compiled::Row& b = group.compiled[s];
+      std::size_t n = 0;
+      while (n < a.count && n < b.count && a.steps[n] == b.steps[n]) ++n;
+      group.shared[r][s] = static_cast<std::uint8_t>(n);
+      for (std::size_t k = 0; k <= n; ++k) group.sharing[r][k] |= RowSet{1} << s;
+    }
+    AddMayAccept(a, RowSet{1} << r, group);
+  }
+  return group;
+}
+
+// One constant each, so that no single evaluation at compile time grows large.
+constexpr compiled::Group kGroupI = CompileGroup(1, 23);
+constexpr compiled::Group kGroupA = CompileGroup(24, 37);
+constexpr compiled::Group kGroupRegister = CompileGroup(38, 42);
+constexpr compiled::Group kGroupC = CompileGroup(38, 52);
+constexpr compiled::Group kGroupAt = CompileGroup(53, 55);
+constexpr compiled::Group kGroupM = CompileGroup(56, 59);
+constexpr compiled::Group kGroupP = CompileGroup(60, 64);
+constexpr std::array<const compiled::Group*, 7> kCompiled = {
+    &kGroupI, &kGroupA, &kGroupRegister, &kGroupC, &kGroupAt, &kGroupM, &kGroupP,
+};
+
+// For each character code, 1 + the index of its group in kCompiled, or 0.
+constexpr std::array<std::uint8_t, 256> MakeGroupIndex() {
+  std::array<std::uint8_t, 256> index{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char m = UpperTable[c];
+    std::uint8_t g = 0;
+    if (m == 'I') g = 1;
+    if (m == 'A') g = 2;
+    if (std::string_view("BDEFGSV").find(static_cast<char>(m)) != std::string_view::npos) g = 3;
+    if (m == 'C') g = 4;
+    if (m == '@') g = 5;
+    if (m == 'M') g = 6;
+    if (m == 'P') g = 7;
+    index[c] = g;
+  }
+  return index;
+}
+constexpr std::array<std::uint8_t, 256> kGroupIndex = MakeGroupIndex();
+
+// The compiled groups hold the same rows as the groups the table defines.
+constexpr bool CompiledGroupsAgree() {
+  for (int c = 0; c < 256; ++c) {
+    const std::span<const ReferenceRow> rows = kGroups[UpperTable[c]].Rows;
+    const std::uint8_t g = kGroupIndex[c];
+    if (IsGroupLetter(UpperTable[c]) != (g != 0)) return false;
+    if (g == 0 ? !rows.empty()
+               : rows.data() != kCompiled[g - 1]->rows.data() ||
+                     rows.size() != kCompiled[g - 1]->rows.size()) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(CompiledGroupsAgree());
+
 }  // namespace
 
 std::span<const ReferenceRow> ReferenceTable() { return kRows; }
 
 const RowGroup& ReferenceGroup(unsigned char mapped) { return kGroups[mapped]; }
+
+namespace compiled {
+
+constinit const std::array<std::uint64_t, 256> kAccepts = kAcceptTable;
+
+constinit const std::array<const Group*, 256> kGroupOf = [] {
+  std::array<const Group*, 256> groups{};
+  for (int c = 0; c < 256; ++c) {
+    if (kGroupIndex[c] != 0) groups[c] = kCompiled[kGroupIndex[c] - 1];
+  }
+  return groups;
+}();
+
+}  // namespace compiled
 
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "help/upper_case.h"
 #include "xref/link_marker.h"
+#include "xref/pattern.h"
 
 namespace wrenbic {
 
@@ -45,10 +47,98 @@ struct RowGroup {
   std::string_view Lead;  // plain literal text that every pattern of the group starts with
 };
 
+// Whether rows are tried at a position whose mapped character is `mapped` (when a word starts
+// there): the letters of the groups below.
+constexpr bool IsGroupLetter(unsigned char mapped) {
+  return std::string_view("IABCDEFGSV@MP").find(static_cast<char>(mapped)) !=
+         std::string_view::npos;
+}
+
 // The rows tried at a position whose character, mapped through UpperChar, is `mapped`: the
 // group of I, of A, of the register letters (B C D E F G S V; C adds the CMOS and far-call
 // rows), of @, M or P. No rows for every other character.
 const RowGroup& ReferenceGroup(unsigned char mapped);
+
+// The rows of one group in the form in which marking tries them quickly. Matching is
+// deterministic, so two rows whose patterns begin with the same steps reach the same place in
+// the line after those steps: when a row fails at step k, every row that shares its first
+// k + 1 steps fails there too and is passed over, and the next row resumes after the steps
+// it shares with the one tried before. Before any row is tried, the first characters after
+// the group's letter rule out the rows that cannot accept them.
+namespace compiled {
+
+inline constexpr std::size_t kMaxRows = 32;   // rows of a group; RowSet has a bit for each
+inline constexpr std::size_t kMaxSteps = 32;  // steps of a pattern
+inline constexpr std::size_t kFilterOffsets = 3;
+using RowSet = std::uint32_t;  // bit r: row r of the group
+
+// One element of a pattern as the line sees it: one character that must be accepted, one
+// that may be (an H, dropped when it is not there), or the two characters of a register name.
+struct Step {
+  enum Kind : std::uint8_t { kOne, kOptional, kRegister, kByteRegister };
+  Kind kind = kOne;
+  std::uint8_t accepts = 0;  // for kOne and kOptional: the bit of kAccepts that says which
+  friend constexpr bool operator==(const Step&, const Step&) = default;
+};
+
+struct Row {
+  std::array<Step, kMaxSteps> steps{};
+  std::size_t count = 0;
+};
+
+struct Group {
+  std::span<const ReferenceRow> rows;  // the table's rows, in their order
+  std::array<Row, kMaxRows> compiled{};
+  RowSet all = 0;
+  // shared[r][s]: the number of leading steps that rows r and s have in common.
+  std::array<std::array<std::uint8_t, kMaxRows>, kMaxRows> shared{};
+  // sharing[r][k]: the rows that share at least their first k steps with row r.
+  std::array<std::array<RowSet, kMaxSteps + 1>, kMaxRows> sharing{};
+  // may_accept[k][c]: the rows that may accept the character c at k + 1 characters after the
+  // group's letter. Every row takes more than kFilterOffsets characters of the line.
+  std::array<std::array<RowSet, 256>, kFilterOffsets> may_accept{};
+};
+
+// For each character code, a bit for each kind of one-character step that accepts it.
+extern const std::array<std::uint64_t, 256> kAccepts;
+
+// The compiled group tried at a position holding the character c (not mapped: both cases
+// lead to the same group), or nullptr.
+extern const std::array<const Group*, 256> kGroupOf;
+inline const Group* GroupAt(unsigned char c) { return kGroupOf[c]; }
+
+// Walks the steps of `row` from step `from` on; at[i] is the line position that step i is
+// compared with, at[from] given. Returns the number of the step that failed (at[0] to that
+// step's at[] filled), or row.count when every step matched.
+inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line, std::size_t* at) {
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t pos = at[from];
+  for (std::size_t i = from; i < row.count; ++i) {
+    const Step step = row.steps[i];
+    switch (step.kind) {
+      case Step::kOne:
+        if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
+        ++pos;
+        break;
+      case Step::kOptional:
+        if (pos < n && (kAccepts[s[pos]] >> step.accepts & 1) != 0) ++pos;
+        break;
+      case Step::kRegister:
+      case Step::kByteRegister:
+        if (pos + 1 >= n || !IsRegisterName(step.kind == Step::kByteRegister, UpperTable[s[pos]],
+                                            UpperTable[s[pos + 1]])) {
+          return i;
+        }
+        pos += 2;
+        break;
+    }
+    at[i + 1] = pos;
+  }
+  return row.count;
+}
+
+}  // namespace compiled
 
 // The key template of `key` for the entry being marked, cut to 255 characters, into `out`
 // (whose room is reused from call to call).

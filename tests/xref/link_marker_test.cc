@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "help/upper_case.h"
+#include "platform/file_system.h"
+#include "platform/line_reader.h"
+#include "support/list_folder.h"
 #include "support/mark_fixture.h"
+#include "xref/pattern.h"
+#include "xref/reference_table.h"
 
 namespace wrenbic {
 namespace {
@@ -260,6 +269,159 @@ TEST(AddMarkedLine, MarksAndKeysStayInStepForRandomLines) {
     }
   }
   EXPECT_EQ(f.console.text(), "");
+}
+
+// The marking rules applied one position after the other, every row of the group tried in
+// its order with its template built: what the marker must do, however it finds the places
+// where something can happen.
+void MarkStraightforwardly(const Text255& line, TopicBody& topic, const EntryContext& entry,
+                           MarkContext& mark) {
+  Text255 marked = line;
+  std::size_t m = MarkCount(marked);
+  std::string key;
+  auto is_digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t p = 0; p < marked.size(); ++p) {
+    if (marked[p] == kLinkMark && m > 0) --m;
+    if (m % 2 == 1) continue;
+    // Table references, four or five characters, with every mark kept in the stored line.
+    if (p + 5 <= marked.size() && marked[p] == '#' &&
+        (is_digit(marked.at(p + 1)) ||
+         std::string_view("CFMPR").find(marked[p + 1]) != std::string_view::npos) &&
+        is_digit(marked.at(p + 2)) && is_digit(marked.at(p + 3)) && is_digit(marked.at(p + 4))) {
+      const std::size_t length = is_digit(marked.at(p + 5)) ? 6 : 5;
+      const std::size_t last = marked.view().rfind(kLinkMark);
+      const std::size_t new_last =
+          last != std::string_view::npos && last >= p ? last + 2 : p + length + 1;
+      if (new_last <= kLastMarkPosition) {
+        topic.AddLinkTarget(marked.Slice(p, length), m / 2);
+        marked.Insert(p + length, kLinkMark);
+        marked.Insert(p, kLinkMark);
+        p += length + 1;
+        continue;
+      }
+    }
+    if (p > 0) {
+      const unsigned char before = UpperChar(marked.at(p - 1));
+      if (is_digit(before) || (before >= 'A' && before <= 'Z')) continue;
+    }
+    for (const ReferenceRow& row : ReferenceGroup(UpperChar(marked.at(p))).Rows) {
+      if (row.Skip) {
+        if (SkipPhrase(marked.view(), p, row.Pattern, mark)) break;
+        continue;
+      }
+      BuildKeyTemplate(row.Key, entry, key);
+      if (MatchReference(marked, p, row.Pattern, key, topic, m / 2, mark)) break;
+    }
+  }
+  topic.AddLine(Text255(" ") + marked.view());
+}
+
+// Marks `line` both ways and expects the same stored line, keys, console text and log. The
+// topic starts with `prior` keys (one per mark the line brings, whether paired or not).
+void ExpectMarkedAsStraightforwardly(const std::string& line, const EntryContext& entry,
+                                     std::size_t prior) {
+  MarkFixture fast;
+  MarkFixture reference;
+  TopicBody fast_topic;
+  TopicBody reference_topic;
+  for (std::size_t k = 0; k < prior; ++k) {
+    fast_topic.AddLinkTarget(Text255("=" + std::to_string(k)), 0);
+    reference_topic.AddLinkTarget(Text255("=" + std::to_string(k)), 0);
+  }
+  AddMarkedLine(Text255(line), fast_topic, entry, fast.mark);
+  MarkStraightforwardly(Text255(line), reference_topic, entry, reference.mark);
+  ASSERT_EQ(fast_topic.Lines[0].str(), reference_topic.Lines[0].str()) << line;
+  ASSERT_EQ(KeysOf(fast_topic), KeysOf(reference_topic)) << line;
+  ASSERT_EQ(fast.console.text(), reference.console.text()) << line;
+  ASSERT_EQ(fast.LogText(), reference.LogText()) << line;
+}
+
+const EntryContext kEntries[] = {
+    kExec,
+    kNoEntry,
+    {"2F", "----", "!"},
+    {"10", "4F--", "V"},
+    // Slot bytes in the context: templates gain slots the table's own check does not see.
+    {"\x03\x03", "\x04\x04\x03\x05", "\x05"},
+    {"", "\x03", ""},
+};
+
+TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
+  // The pieces lines are made of, separated by "|": parts of references, words, separators
+  // and a few bytes outside the printable range.
+  std::vector<std::string> pieces;
+  const std::string_view all =
+      "INT |int |INT|21|2F|4B00|0001|01|10|13|XX|xx|h|H|x|X|L|l|/|-|=|:|?|\"| |  |,|(|)|"
+      "AX|ah|AL|Ah|A|BX|dl|CX|cx|SI|vx|sf|CX=CX-1|CMOS|cmos |CMOS 8086/88|CALL |@|MEM |MSR |"
+      "PORT |PORT ACCESS|#|#0|#P|#012|#0123|#01234|F000|FFF0|4202|2000|81|0|word|see|Bit|Ins|"
+      "i|A|m|p|s|v|c|e|g|\x80|\xA0|\xE9|\x03|\x04|\x1A";
+  for (std::size_t from = 0; from <= all.size();) {
+    const std::size_t bar = std::min(all.find('|', from), all.size());
+    pieces.emplace_back(all.substr(from, bar - from));
+    from = bar + 1;
+  }
+  pieces.emplace_back(1, '\0');
+  std::mt19937 random(19790413);
+  for (int round = 0; round < 30000; ++round) {
+    std::string line;
+    const std::size_t target = random() % 4 == 0 ? 200 + random() % 100 : random() % 80;
+    std::size_t marks = 0;
+    while (line.size() < target) {
+      if (random() % 12 == 0) {
+        // A link of the caller's, placed where its marks fit the stored line.
+        const std::string& text = pieces[random() % pieces.size()];
+        if (line.size() + text.size() + 2 <= Text255::kMax - 1) {
+          line += kLinkMark + text + kLinkMark;
+          marks += 2;
+          continue;
+        }
+      }
+      if (random() % 40 == 0) {
+        line += static_cast<char>(random() % 256);  // any byte, a stray mark among them
+        marks += line.back() == kLinkMark;
+        continue;
+      }
+      line += pieces[random() % pieces.size()];
+    }
+    ExpectMarkedAsStraightforwardly(line, kEntries[random() % std::size(kEntries)], marks);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The lines of a real list release, when one is at hand: every 5th line of every file, each
+// in the context of its entry as far as the separator lines give it.
+TEST(AddMarkedLine, MarksAsTheStraightforwardScanForListLines) {
+  const char* dir = std::getenv("WRENBIC_LISTS_DIR");
+  const std::filesystem::path folder =
+      (dir != nullptr && *dir != '\0' ? std::filesystem::path(dir)
+                                      : testing::SourceDir() / ".." / "shared" / "lists") /
+      "release-61";
+  std::error_code error_code;
+  if (!std::filesystem::is_directory(folder, error_code)) GTEST_SKIP() << "no " << folder;
+  DiskFileSystem fs;
+  std::size_t lines = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    int error = 0;
+    std::unique_ptr<InputFile> input = fs.OpenInput(file.path().string(), &error);
+    ASSERT_NE(input, nullptr) << file.path();
+    LineReader reader(std::move(input));
+    EntryContext entry;
+    Text255 text;
+    for (std::size_t n = 0; reader.ReadLine(&text); ++n) {
+      if (text.view().substr(0, 8) == "--------") {
+        const char category = static_cast<char>(text.at(8));
+        entry.EntryCategory = category == '-' ? Text255() : Text255(std::string(1, category));
+        entry.EntryInt = text.Slice(10, 2);
+        entry.EntryAx = text.Slice(12, 4);
+      }
+      if (n % 5 != 0) continue;
+      ExpectMarkedAsStraightforwardly(text.str(), entry, 0);
+      if (::testing::Test::HasFatalFailure()) return;
+      ++lines;
+    }
+    reader.Close(&error);
+  }
+  EXPECT_GT(lines, 10000u);
 }
 
 }  // namespace
