@@ -60,9 +60,10 @@ class Columns {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   }
   // The columns from `first` to `last` that exist (to the end of the line when `last` is 0).
-  Text255 Slice(std::size_t first, std::size_t last = 0) const {
+  std::string_view Slice(std::size_t first, std::size_t last = 0) const {
+    if (first > line_.size()) return std::string_view();
     const std::size_t n = last == 0 ? std::string::npos : last - first + 1;
-    return line_.Slice(first - 1, n);
+    return line_.view().substr(first - 1, n);
   }
 
  private:
@@ -150,10 +151,10 @@ bool IsDashRun(const Text255& line) {
 // TABs, spaces and dashes pad the identifying field; they are no part of a key.
 constexpr std::string_view kPadding = "\t -";
 
-Text255 Trimmed(Text255 b) {
-  const std::size_t last = b.view().find_last_not_of(kPadding);
-  b.Truncate(last == std::string_view::npos ? 0 : last + 1);
-  if (!b.empty()) b.Erase(0, b.view().find_first_not_of(kPadding));
+std::string_view Trimmed(std::string_view b) {
+  const std::size_t last = b.find_last_not_of(kPadding);
+  b = b.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  if (!b.empty()) b.remove_prefix(b.find_first_not_of(kPadding));
   return b;
 }
 
@@ -194,7 +195,7 @@ DecodedSeparator DecodeSeparatorLine(const Text255& line, std::string_view file_
   // The key rules look only at the columns they name, whatever the validation said.
   const Columns c(line);
   DecodedSeparator out;
-  Text255 b;
+  std::string_view b;
   if (c.Is(9, '!')) {
     b = c.Slice(10);
   } else if (c.Is(9, '-') && c.Is(12, '-') && IsOpcodesFile(file_name)) {
@@ -210,13 +211,13 @@ DecodedSeparator DecodeSeparatorLine(const Text255& line, std::string_view file_
   }
 
   b = Trimmed(b);
-  if (b.empty()) b = Text255(file_name);
+  Text255 key(b.empty() ? file_name : b);
   if (c.Has(9) && !c.Is(9, '!') && !c.Is(9, '-')) {
     const char category = line[8];
-    b.Append(category);
+    key.Append(category);
     out.entry.EntryCategory = Text255(std::string_view(&category, 1));
   }
-  out.TopicKey = std::move(b);
+  out.TopicKey = std::move(key);
   return out;
 }
 
