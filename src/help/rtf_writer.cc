@@ -10,6 +10,10 @@
 
 #include "help/rtf_document.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wrenbic {
 
 namespace {
@@ -101,11 +105,65 @@ std::size_t FirstFlagged(std::uint64_t flags) {
   }
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a bit for each byte that may be special, as MaybeSpecial finds
+// them. The signed comparison with 5 takes in every byte from 0x80 as well.
+unsigned MaybeSpecial16(__m128i bytes) {
+  const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(5));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  const __m128i open = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'));
+  const __m128i close = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, backslash), _mm_or_si128(open, close))));
+}
+#endif
+
+// Copies the plain bytes from p on (up to `end`, the end of the line that begins at `begin`)
+// to `out` and gives their number: the bytes up to the first that may be special, or all.
+// Blocks are copied whole, so up to 16 bytes past the count may be written; the room
+// allows for that.
+std::size_t CopyPlain(const char* p, const char* begin, const char* end, char* out) {
+  const char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const unsigned flags = MaybeSpecial16(bytes);
+    if (flags != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(flags);
+    q += 16;
+    out += 16;
+  }
+#endif
+  while (end - q >= 8) {
+    std::uint64_t block;
+    std::memcpy(&block, q, 8);
+    std::memcpy(out, &block, 8);
+    const std::uint64_t flags = MaybeSpecial(block);
+    if (flags != 0) return static_cast<std::size_t>(q - p) + FirstFlagged(flags);
+    q += 8;
+    out += 8;
+  }
+  if (q == end) return static_cast<std::size_t>(q - p);
+  const auto rest = static_cast<std::size_t>(end - q);
+  if (end - begin >= 8) {
+    // The last eight bytes of the line, moved so that the ones still to do come first and
+    // filled up with spaces, which are plain.
+    std::uint64_t block;
+    std::memcpy(&block, end - 8, 8);
+    block = TailFirst(block, rest);
+    std::memcpy(out, &block, 8);
+    const std::uint64_t flags = MaybeSpecial(block);
+    return static_cast<std::size_t>(q - p) + (flags != 0 ? FirstFlagged(flags) : rest);
+  }
+  while (q < end && !kSpecial[static_cast<unsigned char>(*q)]) *out++ = *q++;
+  return static_cast<std::size_t>(q - p);
+}
+
 // The most a byte of a line can become: a closing LinkMark, "}{\v 65535}".
 constexpr std::size_t kMostPerByte = 10;
-// Besides the bytes: "\par", a space, CR LF, and the eight bytes a block copy may write
+// Besides the bytes: "\par", a space, CR LF, and the sixteen bytes a block copy may write
 // past the end.
-constexpr std::size_t kLineExtra = 4 + 1 + 2 + 8;
+constexpr std::size_t kLineExtra = 4 + 1 + 2 + 16;
 
 char* Put(char* out, std::string_view bytes) {
   std::memcpy(out, bytes.data(), bytes.size());
@@ -181,36 +239,10 @@ class TopicWriter {
     const char* p = line.data() + start;
     const char* const end = line.data() + line.size();
     while (p < end) {
-      // Plain bytes go eight at a time; a block is copied whole, and only the part before
-      // its first special byte counts. The last block of a line is filled up with spaces,
-      // which are plain.
-      std::size_t size = 8;
-      std::uint64_t block;
-      if (end - p >= 8) {
-        std::memcpy(&block, p, 8);
-      } else if (end - line.data() >= 8) {
-        // The last eight bytes of the line, moved so that the ones still to do come first.
-        size = static_cast<std::size_t>(end - p);
-        std::memcpy(&block, end - 8, 8);
-        block = TailFirst(block, size);
-      } else if (!kSpecial[static_cast<unsigned char>(*p)]) {
-        *out++ = *p++;  // a line of fewer than eight bytes goes byte by byte
-        continue;
-      } else {
-        size = 0;
-      }
-      if (size > 0) {
-        std::memcpy(out, &block, 8);
-        const std::uint64_t flags = MaybeSpecial(block);
-        if (flags == 0) {
-          p += size;
-          out += size;
-          continue;
-        }
-        const std::size_t plain = FirstFlagged(flags);
-        p += plain;
-        out += plain;
-      }
+      const std::size_t plain = CopyPlain(p, line.data(), end, out);
+      p += plain;
+      out += plain;
+      if (p == end) break;
       const auto c = static_cast<unsigned char>(*p++);
       if (c == static_cast<unsigned char>(kLinkMark)) {
         out = Link(out, static_cast<std::size_t>(end - p));
