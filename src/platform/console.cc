@@ -7,6 +7,10 @@
 
 namespace wrenbic {
 
+std::chrono::steady_clock::time_point StdoutConsole::SteadyNow() {
+  return std::chrono::steady_clock::now();
+}
+
 StdoutConsole::StdoutConsole(Clock now)
     : now_(now),
       terminal_(::isatty(STDOUT_FILENO) == 1),

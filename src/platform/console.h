@@ -39,8 +39,10 @@ class Console {
 class StdoutConsole : public Console {
  public:
   using Clock = std::chrono::steady_clock::time_point (*)();
+  // The steady clock's time.
+  static std::chrono::steady_clock::time_point SteadyNow();
   // `now` tells the time for the pushes on a terminal (tests give a clock of their own).
-  explicit StdoutConsole(Clock now = &std::chrono::steady_clock::now);
+  explicit StdoutConsole(Clock now = &SteadyNow);
   ~StdoutConsole() override;
   void Write(std::string_view text) override;
   bool Flush() override;
