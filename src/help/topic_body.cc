@@ -10,28 +10,49 @@
 
 namespace wrenbic {
 
+void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
+  key_room = std::max<std::size_t>(key_room, count_);
+  byte_room = std::max<std::size_t>(byte_room, size_);
+  if (key_room == key_room_ && byte_room == byte_room_) return;
+  std::unique_ptr<char[]> block;
+  if (key_room + byte_room > 0) {
+    block = std::make_unique_for_overwrite<char[]>(4 * key_room + byte_room);
+    if (count_ > 0) std::memcpy(block.get(), block_.get(), 4 * std::size_t{count_});
+    if (size_ > 0) std::memcpy(block.get() + 4 * key_room, Bytes(), size_);
+  }
+  block_ = std::move(block);
+  key_room_ = static_cast<std::uint32_t>(key_room);
+  byte_room_ = static_cast<std::uint32_t>(byte_room);
+}
+
 void LinkTargetList::Insert(const Text255& key, std::size_t n) {
-  const std::size_t count = ends_.size();
+  const std::size_t count = count_;
   if (n > count) Fatal(kErrorListPosition, "LinkTargetList.Insert");
   CheckRoom(count, "LinkTargetList.Insert");
-  const std::size_t at = count - n;  // the new key's index
-  const std::size_t start = at == 0 ? 0 : ends_[at - 1];
   const auto length = static_cast<std::uint32_t>(key.size());
-  if (n == 0) {  // the common case: a link after every link recorded so far
-    bytes_.append(key.view());
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    return;
+  if (count == key_room_ || size_ + length > byte_room_) {
+    Regrow(count == key_room_ ? std::max<std::size_t>(2 * count, 4) : key_room_,
+           size_ + length > byte_room_ ? std::max<std::size_t>(2 * byte_room_, size_ + length + 24)
+                                       : byte_room_);
   }
-  bytes_.insert(start, key.view());
-  ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(at),
-               static_cast<std::uint32_t>(start) + length);
-  for (std::size_t k = at + 1; k <= count; ++k) ends_[k] += length;
+  std::uint32_t* ends = Ends();
+  char* bytes = Bytes();
+  const std::size_t at = count - n;  // the new key's index
+  const std::uint32_t start = at == 0 ? 0 : ends[at - 1];
+  // Make the gap: the later keys and their ends move up.
+  std::memmove(bytes + start + length, bytes + start, size_ - start);
+  std::memmove(ends + at + 1, ends + at, 4 * (count - at));
+  std::memcpy(bytes + start, key.view().data(), length);
+  ends[at] = start + length;
+  for (std::size_t k = at + 1; k <= count; ++k) ends[k] += length;
+  ++count_;
+  size_ += length;
 }
 
 void LinkTargetList::RemoveLast() {
-  if (ends_.empty()) Fatal(kErrorListPosition, "LinkTargetList.RemoveLast");
-  ends_.pop_back();
-  bytes_.resize(ends_.empty() ? 0 : ends_.back());
+  if (count_ == 0) Fatal(kErrorListPosition, "LinkTargetList.RemoveLast");
+  --count_;
+  size_ = count_ == 0 ? 0 : Ends()[count_ - 1];
 }
 
 namespace {
@@ -43,11 +64,19 @@ constexpr std::size_t kFirstRoom = 512;
 // back when it is swapped out.
 void LineList::Reserve(std::size_t more) {
   if (size_ + more <= room_) return;
-  const std::size_t room = std::max({2 * room_, kFirstRoom, size_ + more});
+  const std::size_t room = std::max({2 * std::size_t{room_}, kFirstRoom, size_ + more});
   auto bytes = std::make_unique_for_overwrite<char[]>(room);
   if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
   bytes_ = std::move(bytes);
-  room_ = room;
+  room_ = static_cast<std::uint32_t>(room);
+}
+
+void LineList::ReserveLines(std::size_t lines) {
+  if (lines <= starts_room_) return;
+  auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(lines);
+  if (count_ > 0 && starts_) std::memcpy(starts.get(), starts_.get(), 4 * std::size_t{count_});
+  starts_ = std::move(starts);
+  starts_room_ = static_cast<std::uint32_t>(lines);
 }
 
 void LineList::FreeBytes() {
@@ -61,13 +90,11 @@ void LineList::push_back(std::string_view text) {
   if (released_) Unrelease();
   text = text.substr(0, Text255::kMax);
   Reserve(1 + text.size());
-  if (starts_.size() == starts_.capacity()) {
-    starts_.reserve(std::max<std::size_t>(2 * starts_.capacity(), kFirstRoom / 16));
-  }
-  starts_.push_back(static_cast<std::uint32_t>(size_));
+  if (count_ == starts_room_) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
+  starts_[count_] = size_;
   bytes_[size_] = static_cast<char>(static_cast<unsigned char>(text.size()));
   if (!text.empty()) std::memcpy(bytes_.get() + size_ + 1, text.data(), text.size());
-  size_ += 1 + text.size();
+  size_ += static_cast<std::uint32_t>(1 + text.size());
   ++count_;
 }
 
@@ -75,31 +102,30 @@ void LineList::pop_back() {
   Changed();
   if (count_ == 0) Fatal(kErrorListPosition, "LineList.pop_back");
   if (released_) Unrelease();
-  size_ = starts_.back();
-  starts_.pop_back();
   --count_;
+  size_ = starts_[count_];
 }
 
 void LineList::clear() {
   Changed();
   FreeBytes();
-  std::vector<std::uint32_t>().swap(starts_);
+  starts_.reset();
+  starts_room_ = 0;
   count_ = 0;
   released_ = false;
 }
 
 void LineList::reserve(std::size_t lines) {
   if (released_) return;
-  starts_.reserve(lines);
+  ReserveLines(lines);
 }
 
 bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
-  std::vector<std::uint32_t> starts;
-  starts.reserve(count);
+  auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(count);
   std::size_t pos = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (pos >= counted.size()) return false;
-    starts.push_back(static_cast<std::uint32_t>(pos));
+    starts[i] = static_cast<std::uint32_t>(pos);
     pos += 1 + static_cast<unsigned char>(counted[pos]);
   }
   if (pos != counted.size()) return false;
@@ -107,9 +133,10 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
   FreeBytes();
   Reserve(counted.size());
   if (!counted.empty()) std::memcpy(bytes_.get(), counted.data(), counted.size());
-  size_ = counted.size();
+  size_ = static_cast<std::uint32_t>(counted.size());
   starts_ = std::move(starts);
-  count_ = count;
+  starts_room_ = static_cast<std::uint32_t>(count);
+  count_ = static_cast<std::uint32_t>(count);
   released_ = false;
   return true;
 }
@@ -117,7 +144,8 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
 void LineList::Release() {
   Changed();
   FreeBytes();
-  std::vector<std::uint32_t>().swap(starts_);
+  starts_.reset();
+  starts_room_ = 0;
   released_ = true;
 }
 
@@ -126,8 +154,10 @@ void LineList::Unrelease() {
   Reserve(count_);
   if (count_ > 0) std::memset(bytes_.get(), 0, count_);
   size_ = count_;
-  starts_.resize(count_);
-  for (std::size_t i = 0; i < count_; ++i) starts_[i] = static_cast<std::uint32_t>(i);
+  starts_.reset();
+  starts_room_ = 0;
+  ReserveLines(count_);
+  for (std::uint32_t i = 0; i < count_; ++i) starts_[i] = i;
   released_ = false;
 }
 
@@ -142,9 +172,12 @@ const std::vector<Text255>& LineList::Texts() const {
 
 // The creator's step is not used: the lists grow geometrically, which keeps appending cheap
 // for the large built-in topics, and a body gives back its spare room when it is swapped out.
+// A body of capacity 1 gets its room with its first line and link.
 TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
-  Lines.reserve(capacity);
-  LinkTargets.Reserve(capacity);
+  if (capacity > 1) {
+    Lines.reserve(capacity);
+    LinkTargets.Reserve(capacity);
+  }
 }
 
 void TopicBody::AddLine(const Text255& text) {

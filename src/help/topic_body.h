@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,12 +21,13 @@ inline constexpr char kBoldOff = '\x04';
 // memory for the whole run, so it is kept compact.
 class LinkTargetList {
  public:
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   // The key of link k; valid until the list changes.
   std::string_view operator[](std::size_t k) const {
-    const std::size_t start = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(bytes_).substr(start, ends_[k] - start);
+    const std::uint32_t* ends = Ends();
+    const std::size_t start = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(Bytes() + start, ends[k] - start);
   }
   // Inserts at position size() - n; n = 0 appends. Error 213 when n > size(), error 214
   // when the list is full.
@@ -33,18 +35,26 @@ class LinkTargetList {
   void InsertFirst(const Text255& key) { Insert(key, size()); }
   // Error 213 when the list is empty.
   void RemoveLast();
-  void Reserve(std::size_t capacity) { ends_.reserve(capacity); }
+  void Reserve(std::size_t capacity) { Regrow(std::max<std::size_t>(capacity, key_room_), byte_room_); }
   // Gives back the room reserved beyond the entries held (the list stays resident).
-  void Compact() {
-    bytes_.shrink_to_fit();
-    ends_.shrink_to_fit();
-  }
+  void Compact() { Regrow(count_, size_); }
 
  private:
-  // The keys back to back, and where each one ends: one block of bytes and four bytes per
-  // key, where a text of its own per key would cost 32 bytes and often a block besides.
-  std::string bytes_;
-  std::vector<std::uint32_t> ends_;
+  // One block holds where each key ends (key_room_ four-byte offsets), then the keys back
+  // to back (byte_room_ bytes): a resident body pays a few bytes per key, where a text of
+  // its own per key would cost 32 bytes and often a block besides.
+  const std::uint32_t* Ends() const { return reinterpret_cast<const std::uint32_t*>(block_.get()); }
+  std::uint32_t* Ends() { return reinterpret_cast<std::uint32_t*>(block_.get()); }
+  const char* Bytes() const { return block_.get() + 4 * std::size_t{key_room_}; }
+  char* Bytes() { return block_.get() + 4 * std::size_t{key_room_}; }
+  // Moves the list into a block of the given room (at least what it holds).
+  void Regrow(std::size_t key_room, std::size_t byte_room);
+
+  std::unique_ptr<char[]> block_;
+  std::uint32_t count_ = 0;
+  std::uint32_t key_room_ = 0;
+  std::uint32_t size_ = 0;  // bytes of the keys
+  std::uint32_t byte_room_ = 0;
 };
 
 // The body lines of a topic, held back to back as counted texts (a length byte, then that
@@ -95,13 +105,15 @@ class LineList {
 
   // Makes room for `more` further bytes.
   void Reserve(std::size_t more);
+  void ReserveLines(std::size_t lines);
   void FreeBytes();
 
-  std::unique_ptr<char[]> bytes_;      // the counted texts: size_ bytes used, room_ held
-  std::size_t size_ = 0;
-  std::size_t room_ = 0;
-  std::vector<std::uint32_t> starts_;  // where each line's length byte is
-  std::size_t count_ = 0;
+  std::unique_ptr<char[]> bytes_;  // the counted texts: size_ bytes used, room_ held
+  std::unique_ptr<std::uint32_t[]> starts_;  // where each line's length byte is
+  std::uint32_t size_ = 0;
+  std::uint32_t room_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint32_t starts_room_ = 0;
   bool released_ = false;
   mutable std::unique_ptr<std::vector<Text255>> texts_;  // the copies operator[] gives out
 };
