@@ -55,6 +55,13 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   }
   starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   for (std::size_t i = 0; i < count_; ++i) prefixes_.push_back(Prefix(UpperName(i)));
+  // by_first_byte_[b]: the first position from which the names' first bytes are b or more.
+  std::size_t pos = absent_;
+  for (std::size_t b = 0; b < 256; ++b) {
+    while (pos < count_ && static_cast<unsigned char>(UpperName(pos)[0]) < b) ++pos;
+    by_first_byte_[b] = static_cast<std::uint32_t>(pos);
+  }
+  by_first_byte_[256] = static_cast<std::uint32_t>(count_);
   // Positions fit in 16 bits: a directory holds at most 65,535 entries; names hold at most
   // 255 characters.
   tree_.assign(2 * count_, 0);
@@ -90,18 +97,39 @@ std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,
   return low;
 }
 
-std::size_t NamePrefixIndex::PrefixEnd(std::size_t low, std::size_t high,
-                                       std::string_view prefix) const {
-  if (prefix.empty()) return high;
-  const std::uint64_t wanted = Prefix(prefix);
+bool NamePrefixIndex::BeginsWith(std::size_t pos, const Wanted& wanted) const {
   // A prefix of up to eight bytes is decided by the numbers' leading bytes and the length.
-  const unsigned drop = prefix.size() < 8 ? static_cast<unsigned>(8 * (8 - prefix.size())) : 0;
+  if (wanted.text.size() <= 8) {
+    return Length(pos) >= wanted.text.size() && (prefixes_[pos] ^ wanted.prefix) >> wanted.drop == 0;
+  }
+  return Begins(Name(pos), wanted.text);
+}
+
+NamePrefixIndex::Wanted NamePrefixIndex::Want(std::string_view prefix) {
+  return {prefix, Prefix(prefix),
+          prefix.size() < 8 ? static_cast<unsigned>(8 * (8 - prefix.size())) : 0u};
+}
+
+// The names that begin with a prefix are few next to the directory: the searches step out
+// from the position they know, by doubling distances, and bisect only the last step.
+
+// The first position in [low, high) whose name does not begin with the prefix, given that
+// those that do come first.
+std::size_t NamePrefixIndex::BeginningEnd(std::size_t low, std::size_t high,
+                                          const Wanted& wanted) const {
+  if (wanted.text.empty()) return high;
+  for (std::size_t step = 1;; step *= 2) {
+    const std::size_t probe = low + step - 1;
+    if (probe >= high) break;
+    if (!BeginsWith(probe, wanted)) {
+      high = probe;
+      break;
+    }
+    low = probe + 1;
+  }
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    const bool begins = prefix.size() <= 8 ? Length(mid) >= prefix.size() &&
-                                                 (prefixes_[mid] ^ wanted) >> drop == 0
-                                           : Begins(Name(mid), prefix);
-    if (begins) {
+    if (BeginsWith(mid, wanted)) {
       low = mid + 1;
     } else {
       high = mid;
@@ -110,16 +138,44 @@ std::size_t NamePrefixIndex::PrefixEnd(std::size_t low, std::size_t high,
   return low;
 }
 
+// The first position in [low, high) whose name begins with the prefix, given that those
+// that do come last.
+std::size_t NamePrefixIndex::BeginningStart(std::size_t low, std::size_t high,
+                                            const Wanted& wanted) const {
+  for (std::size_t step = 1;; step *= 2) {
+    if (high - low < step) break;
+    const std::size_t probe = high - step;
+    if (!BeginsWith(probe, wanted)) {
+      low = probe + 1;
+      break;
+    }
+    high = probe;
+  }
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (BeginsWith(mid, wanted)) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
 NamePrefixIndex::Range NamePrefixIndex::NamesBeginningWith(std::string_view upper) const {
-  const std::size_t first = LowerBound(absent_, count_, upper);
-  return {first, PrefixEnd(first, count_, upper)};
+  if (upper.empty()) return {absent_, count_};
+  // Only the names with the same first byte need a look.
+  const auto first_byte = static_cast<unsigned char>(upper[0]);
+  const std::size_t first = LowerBound(by_first_byte_[first_byte], by_first_byte_[first_byte + 1], upper);
+  return {first, BeginningEnd(first, count_, Want(upper))};
 }
 
 // The names in [first(shorter), first(longer)) lie between the shorter text and the longer
 // one, which shares all the shorter one's bytes, so they begin with the shorter text; those
 // from end(longer) on that do come right after it. (This also holds for an empty `longer`.)
 NamePrefixIndex::Range NamePrefixIndex::Widen(std::string_view shorter, Range longer) const {
-  return {LowerBound(absent_, longer.first, shorter), PrefixEnd(longer.end, count_, shorter)};
+  const Wanted wanted = Want(shorter);
+  return {BeginningStart(absent_, longer.first, wanted), BeginningEnd(longer.end, count_, wanted)};
 }
 
 std::size_t NamePrefixIndex::Shortest(Range range) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,9 +43,17 @@ class NamePrefixIndex {
   std::string_view Name(std::size_t pos) const { return UpperName(pos); }
   // The first position in [low, high) whose name is not less than `key`.
   std::size_t LowerBound(std::size_t low, std::size_t high, std::string_view key) const;
-  // The first position in [low, high) whose name does not begin with `prefix`, given that
-  // those that do come first.
-  std::size_t PrefixEnd(std::size_t low, std::size_t high, std::string_view prefix) const;
+  // A prefix looked for, with its first eight bytes as a number and how many low bits of
+  // that number lie beyond the prefix.
+  struct Wanted {
+    std::string_view text;
+    std::uint64_t prefix;
+    unsigned drop;
+  };
+  static Wanted Want(std::string_view prefix);
+  bool BeginsWith(std::size_t pos, const Wanted& wanted) const;
+  std::size_t BeginningEnd(std::size_t low, std::size_t high, const Wanted& wanted) const;
+  std::size_t BeginningStart(std::size_t low, std::size_t high, const Wanted& wanted) const;
 
   bool built_ = false;
   std::size_t absent_ = 0;
@@ -52,6 +61,7 @@ class NamePrefixIndex {
   std::string bytes_;                  // the names back to back
   std::vector<std::uint32_t> starts_;  // where each name begins; one more for the end
   std::vector<std::uint64_t> prefixes_;  // each name's first eight bytes as a number
+  std::array<std::uint32_t, 257> by_first_byte_{};
   // A tree of minima over (length << 16 | position): leaves at count_ + i, node i holds the
   // smaller of nodes 2i and 2i + 1.
   std::vector<std::uint32_t> tree_;

@@ -21,11 +21,15 @@ bool HexOrXAt(std::string_view s, std::size_t i) {
   return HexAt(s, i) || (i < s.size() && s[i] == 'X');
 }
 
-// True when the upper-case form of `text` holds `upper` (itself upper case).
+// True when the upper-case form of `text` holds `upper` (itself upper case, not empty).
+// Most places of a title fail on the first character, so that test comes alone.
 bool HoldsUpper(std::string_view text, std::string_view upper) {
   if (upper.size() > text.size()) return false;
-  for (std::size_t i = 0; i + upper.size() <= text.size(); ++i) {
-    std::size_t j = 0;
+  const auto first = static_cast<unsigned char>(upper[0]);
+  const std::size_t last = text.size() - upper.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (UpperTable[static_cast<unsigned char>(text[i])] != first) continue;
+    std::size_t j = 1;
     while (j < upper.size() && UpperChar(text[i + j]) == upper[j]) ++j;
     if (j == upper.size()) return true;
   }
@@ -178,7 +182,9 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
       if (qualifier.empty()) {
         consider(index.Shortest(range));
       } else {
+        // A name too long to do better than the best so far needs no look at its title.
         const auto holds_qualifier = [&](std::size_t j) {
+          if (static_cast<int>(index.Length(j) - s.size()) >= best) return false;
           const TopicBody* candidate = directory.at(j).Body.get();
           return HoldsUpper(candidate != nullptr ? candidate->Title.view() : std::string_view(),
                             qualifier);
