@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "help/limits.h"
+#include "help/short_copy.h"
 #include "help/swap_store.h"
 #include "platform/run_stop.h"
 
@@ -32,17 +33,19 @@ void LinkTargetList::Insert(const Text255& key, std::size_t n) {
   const auto length = static_cast<std::uint32_t>(key.size());
   if (count == key_room_ || size_ + length > byte_room_) {
     Regrow(count == key_room_ ? std::max<std::size_t>(2 * count, 4) : key_room_,
-           size_ + length > byte_room_ ? std::max<std::size_t>(2 * byte_room_, size_ + length + 24)
+           size_ + length > byte_room_ ? std::max<std::size_t>(2 * byte_room_, size_ + length + 48)
                                        : byte_room_);
   }
   std::uint32_t* ends = Ends();
   char* bytes = Bytes();
   const std::size_t at = count - n;  // the new key's index
   const std::uint32_t start = at == 0 ? 0 : ends[at - 1];
-  // Make the gap: the later keys and their ends move up.
-  std::memmove(bytes + start + length, bytes + start, size_ - start);
-  std::memmove(ends + at + 1, ends + at, 4 * (count - at));
-  std::memcpy(bytes + start, key.view().data(), length);
+  if (n > 0) {
+    // Make the gap: the later keys and their ends move up.
+    std::memmove(bytes + start + length, bytes + start, size_ - start);
+    std::memmove(ends + at + 1, ends + at, 4 * (count - at));
+  }
+  CopyShort(bytes + start, key.view().data(), length);
   ends[at] = start + length;
   for (std::size_t k = at + 1; k <= count; ++k) ends[k] += length;
   ++count_;
@@ -93,7 +96,7 @@ void LineList::push_back(std::string_view text) {
   if (count_ == starts_room_) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
   starts_[count_] = size_;
   bytes_[size_] = static_cast<char>(static_cast<unsigned char>(text.size()));
-  if (!text.empty()) std::memcpy(bytes_.get() + size_ + 1, text.data(), text.size());
+  CopyShort(bytes_.get() + size_ + 1, text.data(), text.size());
   size_ += static_cast<std::uint32_t>(1 + text.size());
   ++count_;
 }

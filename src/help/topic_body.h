@@ -36,8 +36,13 @@ class LinkTargetList {
   // Error 213 when the list is empty.
   void RemoveLast();
   void Reserve(std::size_t capacity) { Regrow(std::max<std::size_t>(capacity, key_room_), byte_room_); }
-  // Gives back the room reserved beyond the entries held (the list stays resident).
-  void Compact() { Regrow(count_, size_); }
+  // Gives back the room reserved beyond the entries held (the list stays resident), when
+  // that is more than a quarter of the block.
+  void Compact() {
+    const std::size_t held = 4 * std::size_t{count_} + size_;
+    const std::size_t room = 4 * std::size_t{key_room_} + byte_room_;
+    if (room - held > room / 4) Regrow(count_, size_);
+  }
 
  private:
   // One block holds where each key ends (key_room_ four-byte offsets), then the keys back
