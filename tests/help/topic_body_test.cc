@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "help/limits.h"
+#include "help/short_copy.h"
 #include "help/swap_store.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -113,6 +114,16 @@ std::vector<std::string> Views(const LineList& lines) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < lines.size(); ++i) out.emplace_back(lines.View(i));
   return out;
+}
+
+TEST(CopyShortTest, CopiesExactlyTheBytesAskedForAtEveryLength) {
+  std::string source(300, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('A' + i % 53);
+  for (std::size_t n = 0; n <= 255; ++n) {
+    std::string target(n + 2, '#');
+    CopyShort(target.data() + 1, source.data() + 7, n);
+    EXPECT_EQ(target, "#" + source.substr(7, n) + "#") << n;
+  }
 }
 
 TEST(LineListTest, HoldsTheLinesAsCountedTexts) {
