@@ -19,6 +19,11 @@ namespace wrenbic {
 // order is established once, before the first positional access or search.
 class TopicDirectory {
  public:
+  TopicDirectory() = default;
+  // A directory is neither copied nor moved: its state number must name one directory.
+  TopicDirectory(const TopicDirectory&) = delete;
+  TopicDirectory& operator=(const TopicDirectory&) = delete;
+
   // Error 214 when the directory already holds the most entries a list may hold.
   void Insert(std::unique_ptr<TopicEntry> entry);
 
