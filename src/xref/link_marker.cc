@@ -6,11 +6,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "help/upper_case.h"
+#include "xref/line_scan.h"
 #include "xref/pattern.h"
 #include "xref/reference_table.h"
 
@@ -29,84 +26,12 @@ bool HasSlotBytes(const Text255& text) {
 
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-constexpr bool IsWordCharacter(unsigned char mapped) {
-  return IsDigit(mapped) || (mapped >= 'A' && mapped <= 'Z');
-}
-
-// The characters at which the scan has work: a group's letter at the start of a word, a "#"
-// and a mark. A word character is one whose mapped form is a digit or a letter A-Z, which are
-// just the characters 0-9, A-Z and a-z; the group letters are A-G, I, M, P, S, V (either case)
-// and "@". The block scan below tests these ranges directly.
-constexpr bool IsWordRaw(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
-constexpr bool IsGroupLetterRaw(unsigned char c) {
-  const unsigned char lower = c | 0x20;
-  return (lower >= 'a' && lower <= 'g') || lower == 'i' || lower == 'm' || lower == 'p' ||
-         lower == 's' || lower == 'v' || c == '@';
-}
-constexpr bool RawRangesAgree() {
-  for (int c = 0; c < 256; ++c) {
-    const unsigned char mapped = UpperTable[c];
-    if (IsWordRaw(static_cast<unsigned char>(c)) != IsWordCharacter(mapped)) return false;
-    if (IsGroupLetterRaw(static_cast<unsigned char>(c)) != IsGroupLetter(mapped)) return false;
-  }
-  return true;
-}
-static_assert(RawRangesAgree());
-
-constexpr unsigned char kMark = static_cast<unsigned char>(kLinkMark);
-
-// The positions p to p + 63 (as far as the line goes) at which the scan has work, as bits
-// from bit 0 for p. `word_before`: whether the character before p is a word character.
-// `marks`: the positions of the marks among them.
-std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size_t size, bool word_before,
-                         std::uint64_t& marks) {
+// The events of the characters from p on (up to 64 of them), as bits from bit 0 for p.
+inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size_t size,
+                                bool word_before, std::uint64_t& marks) {
+  static_assert(MarkedLine::kPadding >= line_scan::kReadPast, "the blocks read past the line");
   const std::size_t n = size - p < 64 ? size - p : 64;
-  std::uint64_t word = 0;
-  std::uint64_t group = 0;
-  std::uint64_t special = 0;
-  marks = 0;
-#if defined(__SSE2__)
-  // Sixteen characters at a time; the line's padding makes the last block readable.
-  const auto in_range = [](__m128i x, char low, char count) {  // low <= x < low + count
-    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
-    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(count - 1))), d);
-  };
-  const auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-  const auto bits = [](__m128i x) {
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(x)));
-  };
-  for (std::size_t o = 0; o < n; o += MarkedLine::kPadding) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + o));
-    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i is_word = _mm_or_si128(in_range(v, '0', 10), in_range(lower, 'a', 26));
-    const __m128i is_group =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(in_range(lower, 'a', 7), is(lower, 'i')),
-                                  _mm_or_si128(is(lower, 'm'), is(lower, 'p'))),
-                     _mm_or_si128(_mm_or_si128(is(lower, 's'), is(lower, 'v')), is(v, '@')));
-    const __m128i is_mark = is(v, kLinkMark);
-    word |= bits(is_word) << o;
-    group |= bits(is_group) << o;
-    special |= bits(_mm_or_si128(is(v, '#'), is_mark)) << o;
-    marks |= bits(is_mark) << o;
-  }
-#else
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = s[p + i];
-    word |= static_cast<std::uint64_t>(IsWordRaw(c)) << i;
-    group |= static_cast<std::uint64_t>(IsGroupLetterRaw(c)) << i;
-    special |= static_cast<std::uint64_t>(c == '#' || c == kMark) << i;
-    marks |= static_cast<std::uint64_t>(c == kMark) << i;
-  }
-#endif
-  const std::uint64_t word_before_each = word << 1 | static_cast<std::uint64_t>(word_before);
-  std::uint64_t events = special | (group & ~word_before_each);
-  if (n < 64) {
-    events &= (std::uint64_t{1} << n) - 1;
-    marks &= (std::uint64_t{1} << n) - 1;
-  }
-  return events;
+  return line_scan::Events(s + p, n, word_before, marks);
 }
 
 std::size_t CountBits(std::uint64_t bits) {
@@ -159,6 +84,8 @@ class Marker {
   // the skip row) ends the work there and moves position to the last character it consumed.
   bool MarkAtGroup(std::size_t& position, const compiled::Group& group, compiled::RowSet rows);
   bool TryRow(std::size_t& position, const ReferenceRow& row);
+  bool LinkRow(std::size_t& position, const compiled::Group& group, std::size_t r,
+               const std::size_t* at);
 
   // Whether a row whose pattern fails with the key left aside fails for certain and writes
   // nothing, so that it may be passed over without building its template: true unless slot
@@ -176,8 +103,8 @@ class Marker {
   TopicBody& topic_;
   const EntryContext& entry_;
   MarkContext& mark_;
-  // The marks that stand after the scan position (counted down as the scan passes them). Odd:
-  // the position lies inside a link or on its opening mark.
+  // The marks that stand after the scan position, counted down as the scan passes them (odd:
+  // the position lies inside a link or on its opening mark); set before the rows are tried.
   std::size_t marks_after_ = 0;
   int quick_ = -1;  // -1: not found out yet
   std::string key_template_;
@@ -188,6 +115,82 @@ bool Marker::TryRow(std::size_t& position, const ReferenceRow& row) {
   BuildKeyTemplate(row.Key, entry_, key_template_);
   return MatchReference(line_, position, row.Pattern, key_template_, topic_, marks_after_ / 2,
                         mark_);
+}
+
+// Makes the link of row r of `group`, whose steps matched from `position` on, step i at line
+// position at[i], as MatchReference would, the key filled from what the steps matched. A
+// match that raises a pattern error or looks cut short is left to MatchReference, which
+// writes what they call for.
+bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::size_t r,
+                     const std::size_t* at) {
+  using compiled::Step;
+  const ReferenceRow& row = group.rows[r];
+  if (row.Skip) return TryRow(position, row);
+  const compiled::Row& steps = group.compiled[r];
+  const std::size_t start = position;
+
+  // The matched text; a closing quote (the last step that was not dropped) stays out of it.
+  std::size_t n = at[steps.count] - start;
+  for (std::size_t i = steps.count; i-- > 0;) {
+    if (steps.steps[i].kind == Step::kOptional && at[i + 1] == at[i]) continue;
+    if (steps.steps[i].code == '"') --n;
+    break;
+  }
+  if (n == 0) return false;
+  // Both new marks, and every mark after them that they push on, must stay in the stored line.
+  const std::size_t new_last_mark =
+      marks_after_ > 0 ? line_.view().rfind(kLinkMark) + 2 : start + n + 1;
+  if (new_last_mark > kLastMarkPosition) return false;
+
+  // Each digit and register fills the first slot of its kind that is left.
+  std::array<char, Text255::kMax> key;
+  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key);
+  std::array<std::size_t, 3> cursors{};  // for the slots 0x03, 0x04 and 0x05
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    char slot = 0;
+    bool required = true;
+    switch (steps.steps[i].code) {
+      case pattern_code::kOptionalDigit:
+        required = false;
+        [[fallthrough]];
+      case pattern_code::kDigit:
+        slot = pattern_code::kDigit;
+        break;
+      case pattern_code::kOptionalRegister:
+        required = false;
+        [[fallthrough]];
+      case pattern_code::kRegister:
+        slot = pattern_code::kRegister;
+        break;
+      case pattern_code::kOptionalByteRegister:
+        required = false;
+        [[fallthrough]];
+      case pattern_code::kByteRegister:
+        slot = pattern_code::kByteRegister;
+        break;
+      default:
+        continue;
+    }
+    std::size_t& cursor = cursors[static_cast<std::size_t>(slot - pattern_code::kDigit)];
+    while (cursor < size && key[cursor] != slot) ++cursor;
+    if (cursor == size) {
+      if (required) return TryRow(position, row);  // pattern error (1), (2) or (3)
+      continue;
+    }
+    key[cursor] = line_[at[i]];
+    if (slot != pattern_code::kDigit && cursor + 1 < size) key[cursor + 1] = line_[at[i] + 1];
+    ++cursor;
+  }
+  bool slot_left = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    slot_left |= static_cast<unsigned char>(key[i] - pattern_code::kDigit) < 3;
+  }
+  if (slot_left || (size < 13 && LooksCutShort(line_.view(), start + n))) {
+    return TryRow(position, row);  // pattern error (4), or an incomplete-pattern record
+  }
+  MakeLink(line_, start, start + n, std::string_view(key.data(), size), topic_, marks_after_ / 2,
+           position);
+  return true;
 }
 
 // `rows`: those of the group that may match here, as far as the characters after the group's
@@ -223,7 +226,7 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
       continue;
     }
     rows &= ~(compiled::RowSet{1} << r);
-    if (TryRow(position, group.rows[r])) return true;
+    if (LinkRow(position, group, r, at.data())) return true;
   }
   return false;
 }
@@ -237,12 +240,10 @@ void Marker::Scan() {
   std::size_t p = 0;
   std::uint64_t marks = 0;
   std::uint64_t events = EventsFrom(s, 0, line_.size(), false, marks);
-  marks_after_ = CountBits(marks);
-  if (line_.size() > 64) {
-    for (std::size_t o = 64; o < line_.size(); o += 64) {
-      EventsFrom(s, o, line_.size(), false, marks);
-      marks_after_ += CountBits(marks);
-    }
+  std::size_t marks_after = CountBits(marks);
+  for (std::size_t o = 64; o < line_.size(); o += 64) {
+    EventsFrom(s, o, line_.size(), false, marks);
+    marks_after += CountBits(marks);
   }
 
   for (;;) {
@@ -251,9 +252,9 @@ void Marker::Scan() {
       std::size_t q = p + static_cast<std::size_t>(std::countr_zero(events));
       events &= events - 1;
       const unsigned char c = s[q];
-      if (c == kMark) {
-        if (marks_after_ > 0) --marks_after_;
-        if (marks_after_ % 2 == 1) {
+      if (c == static_cast<unsigned char>(kLinkMark)) {
+        if (marks_after > 0) --marks_after;
+        if (marks_after % 2 == 1) {
           // Inside a link: nothing there is scanned; go on at its closing mark.
           const void* close = std::memchr(s + q + 1, kLinkMark, line_.size() - q - 1);
           next = close != nullptr
@@ -263,19 +264,18 @@ void Marker::Scan() {
         }
         continue;
       }
-      if (marks_after_ % 2 == 1) continue;
+      if (marks_after % 2 == 1) continue;
+      marks_after_ = marks_after;
       bool consumed = false;
       if (c == '#') {
-        consumed = MarkTableReference(line_, q, topic_, marks_after_ / 2, marks_after_ > 0);
+        consumed = MarkTableReference(line_, q, topic_, marks_after / 2, marks_after > 0);
       } else {
-        // Every row takes more characters than the filter looks at, so none matches where the
-        // line ends sooner.
+        // The rows that the three characters after the letter allow. Where the line ends
+        // sooner, they are read from its padding: no row can match there, as every row takes
+        // more characters than that.
         const compiled::Group& group = *compiled::GroupAt(c);
-        const compiled::RowSet rows = q + compiled::kFilterOffsets < line_.size()
-                                          ? group.all & group.may_accept[0][s[q + 1]] &
-                                                group.may_accept[1][s[q + 2]] &
-                                                group.may_accept[2][s[q + 3]]
-                                          : 0;
+        const compiled::RowSet rows = group.may_accept[0][s[q + 1]] &
+                                      group.may_accept[1][s[q + 2]] & group.may_accept[2][s[q + 3]];
         if (rows == 0 && Quick()) continue;
         consumed = MarkAtGroup(q, group, rows);
       }
@@ -287,7 +287,7 @@ void Marker::Scan() {
     }
     if (next >= line_.size()) return;
     p = next;
-    events = EventsFrom(s, p, line_.size(), IsWordRaw(s[p - 1]), marks);
+    events = EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]), marks);
   }
 }
 

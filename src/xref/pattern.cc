@@ -123,19 +123,6 @@ void ReportPatternError(int number, std::string_view line, std::string_view work
   mark.console.Line(message);
 }
 
-// The completeness check: a reference directly followed by something that looks like more of
-// it (a separator, a digit, a hex letter or an H) and then not by a space, a dash, I, R or W
-// was probably matched only in part. `end` is the 0-based position right after the match.
-bool LooksCutShort(std::string_view line, std::size_t end) {
-  if (end + 1 >= line.size()) return false;  // a or b missing
-  unsigned char a = At(line, end);
-  unsigned char b = At(line, end + 1);
-  bool a_continues = a == '-' || a == '/' || (a >= '0' && a <= '9') || a == ':' ||
-                     (a >= 'A' && a <= 'F') || (a >= 'a' && a <= 'f') || a == 'H' || a == 'h';
-  bool b_ends = b == ' ' || b == '-' || b == 'I' || b == 'R' || b == 'W';
-  return a_continues && !b_ends;
-}
-
 // Matches one literal element (X, H, L or any other byte) against the line character at
 // `at`; an H that fails is optional rather than a mismatch.
 enum class Literal { kMatch, kMismatch, kOptionalMissing };
@@ -170,6 +157,22 @@ bool RegisterAt(char element, std::string_view line, std::size_t at) {
 
 bool DigitAt(std::string_view line, std::size_t at) {
   return at < line.size() && IsHexOrX(UpperChar(At(line, at)));
+}
+
+// The link key: the filled key, and a qualifier in double quotes right after the reference
+// (which stays in the line, outside the link) narrows it.
+Text255 LinkKey(std::string_view line, std::size_t end, std::string_view key) {
+  Text255 link_key(key);
+  if (end < line.size() && line[end] == '"') {
+    const std::size_t close = line.find('"', end + 1);
+    if (close != std::string_view::npos) {
+      link_key.Append('"');
+      link_key.Append(line.substr(end + 1, close - end - 1));
+      link_key.Append('"');
+      if (link_key.view().substr(0, 4) == "INT ") link_key.Erase(0, 4);
+    }
+  }
+  return link_key;
 }
 
 // Everything MatchReference does before the marks go in: the match, the checks, the
@@ -260,23 +263,29 @@ bool MatchAt(std::string_view line, std::size_t start, std::string_view pattern,
     mark.log.WriteLine(record);
   }
 
-  // A qualifier in double quotes right after the reference narrows the key; it stays in the
-  // line, outside the link.
-  Text255 link_key(key.view());
-  if (end < line.size() && line[end] == '"') {
-    const std::size_t close = line.find('"', end + 1);
-    if (close != std::string_view::npos) {
-      link_key.Append('"');
-      link_key.Append(line.substr(end + 1, close - end - 1));
-      link_key.Append('"');
-      if (link_key.view().substr(0, 4) == "INT ") link_key.Erase(0, 4);
-    }
-  }
-  topic.AddLinkTarget(link_key, links_after);
+  topic.AddLinkTarget(LinkKey(line, end, key.view()), links_after);
   return true;
 }
 
 }  // namespace
+
+bool LooksCutShort(std::string_view line, std::size_t end) {
+  if (end + 1 >= line.size()) return false;  // a or b missing
+  unsigned char a = At(line, end);
+  unsigned char b = At(line, end + 1);
+  bool a_continues = a == '-' || a == '/' || (a >= '0' && a <= '9') || a == ':' ||
+                     (a >= 'A' && a <= 'F') || (a >= 'a' && a <= 'f') || a == 'H' || a == 'h';
+  bool b_ends = b == ' ' || b == '-' || b == 'I' || b == 'R' || b == 'W';
+  return a_continues && !b_ends;
+}
+
+void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_view key,
+              TopicBody& topic, std::size_t links_after, std::size_t& position) {
+  topic.AddLinkTarget(LinkKey(line.view(), end, key), links_after);
+  line.Insert(end, kLinkMark);
+  line.Insert(start, kLinkMark);
+  position = end + 1;
+}
 
 bool MatchesIgnoringKey(std::string_view line, std::size_t position, std::string_view pattern) {
   pattern = pattern.substr(0, Text255::kMax);

@@ -75,7 +75,7 @@ constexpr bool IsRegisterName(bool byte_kind, unsigned char a, unsigned char b) 
 // used), so the line may be read in blocks of that many characters.
 class MarkedLine {
  public:
-  static constexpr std::size_t kPadding = 16;
+  static constexpr std::size_t kPadding = 32;
 
   explicit MarkedLine(std::string_view text) : size_(text.size() < kMax ? text.size() : kMax) {
     chars_[0] = ' ';
@@ -128,6 +128,20 @@ bool MatchReference(Text255& line, std::size_t& position, std::string_view patte
 bool MatchReference(MarkedLine& line, std::size_t& position, std::string_view pattern,
                     std::string_view key_template, TopicBody& topic, std::size_t links_after,
                     MarkContext& mark);
+
+// The completeness check: whether a reference whose text ends right before 0-based `end` is
+// directly followed by something that looks like more of it (a separator, a digit, a hex
+// letter or an H) and then not by a space, a dash, I, R or W, so that it was probably
+// matched only in part.
+bool LooksCutShort(std::string_view line, std::size_t end);
+
+// Makes the link of a matched reference whose text is line[start, end) and whose key is
+// filled: records the key (with a qualifier in double quotes that follows the reference) with
+// `topic.AddLinkTarget(key, links_after)`, brackets the text with LinkMarks and sets
+// `position` to the closing mark. The caller has checked that every mark stays in the stored
+// line.
+void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_view key,
+              TopicBody& topic, std::size_t links_after, std::size_t& position);
 
 // Whether the pattern's elements match the line at `position`, the key left aside. With a key
 // template that has a slot for every 0x03, 0x04 and 0x05 element, MatchReference fails

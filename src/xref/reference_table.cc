@@ -361,37 +361,38 @@ constexpr compiled::Row CompileRow(std::string_view pattern) {
     if (row.count == kMaxSteps) throw "pattern too long";
     Step& step = row.steps[row.count++];
     const auto e = static_cast<unsigned char>(pattern[j]);
+    const char code = pattern[j];
     switch (e) {
       case 0x03:
       case 0x06:
-        step = {Step::kOne, kHexOrX};
+        step = {Step::kOne, kHexOrX, code};
         j += 1;
         break;
       case 0x04:
       case 0x07:
-        step = {Step::kRegister, 0};
+        step = {Step::kRegister, 0, code};
         j += 2;
         break;
       case 0x05:
       case 0x08:
-        step = {Step::kByteRegister, 0};
+        step = {Step::kByteRegister, 0, code};
         j += 2;
         break;
       case 'X':
-        step = {Step::kOne, kXHL};
+        step = {Step::kOne, kXHL, code};
         j += 1;
         break;
       case 'H':
-        step = {Step::kOptional, kHX};
+        step = {Step::kOptional, kHX, code};
         j += 1;
         break;
       case 'L':
-        step = {Step::kOne, kLX};
+        step = {Step::kOne, kLX, code};
         j += 1;
         break;
       default:
         step = {Step::kOne,
-                static_cast<std::uint8_t>(kFirstLiteral + kLiterals.Find(UpperTable[e]))};
+                static_cast<std::uint8_t>(kFirstLiteral + kLiterals.Find(UpperTable[e])), code};
         j += 1;
     }
   }
@@ -552,29 +553,38 @@ constinit const std::array<const Group*, 256> kGroupOf = [] {
 
 }  // namespace compiled
 
-void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
-                      std::string& out) {
-  out.clear();
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out) {
+  std::size_t size = 0;
+  const auto append = [&out, &size](std::string_view text) {
+    size += text.copy(out.data() + size, out.size() - size);
+  };
   for (const TemplatePart& part : key) {
     switch (part.part) {
       case KeyPart::kText:
-        out.append(part.text);
+        append(part.text);
         break;
       case KeyPart::kEntryInt:
-        out.append(entry.EntryInt.view());
+        append(entry.EntryInt.view());
         break;
       case KeyPart::kEntryAx:
-        out.append(entry.EntryAx.view());
+        append(entry.EntryAx.view());
         break;
       case KeyPart::kAhOfEntryAx:
-        out.append(entry.EntryAx.view().substr(0, 2));
+        append(entry.EntryAx.view().substr(0, 2));
         break;
       case KeyPart::kEntryCategory:
-        out.append(entry.EntryCategory.view());
+        append(entry.EntryCategory.view());
         break;
     }
   }
-  if (out.size() > Text255::kMax) out.resize(Text255::kMax);
+  return size;
+}
+
+void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                      std::string& out) {
+  std::array<char, Text255::kMax> chars;
+  out.assign(chars.data(), BuildKeyTemplate(key, entry, chars));
 }
 
 }  // namespace wrenbic

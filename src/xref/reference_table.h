@@ -78,7 +78,11 @@ struct Step {
   enum Kind : std::uint8_t { kOne, kOptional, kRegister, kByteRegister };
   Kind kind = kOne;
   std::uint8_t accepts = 0;  // for kOne and kOptional: the bit of kAccepts that says which
-  friend constexpr bool operator==(const Step&, const Step&) = default;
+  char code = 0;             // the pattern element (the first code of a register pair)
+  // Two steps are alike when they accept the same characters, whatever they fill.
+  friend constexpr bool operator==(const Step& a, const Step& b) {
+    return a.kind == b.kind && a.accepts == b.accepts;
+  }
 };
 
 struct Row {
@@ -115,7 +119,7 @@ inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line,
   const std::size_t n = line.size();
   std::size_t pos = at[from];
   for (std::size_t i = from; i < row.count; ++i) {
-    const Step step = row.steps[i];
+    const Step& step = row.steps[i];
     switch (step.kind) {
       case Step::kOne:
         if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
@@ -140,8 +144,11 @@ inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line,
 
 }  // namespace compiled
 
-// The key template of `key` for the entry being marked, cut to 255 characters, into `out`
-// (whose room is reused from call to call).
+// The key template of `key` for the entry being marked, cut to 255 characters, into `out`;
+// returns its length.
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out);
+// The same into a string (whose room is reused from call to call).
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out);
 
