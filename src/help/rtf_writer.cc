@@ -296,7 +296,10 @@ void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words) {
 }
 
 void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body) {
-  ctx.swap.SwapIn(body);
+  // A swapped-out body is rendered straight from its record in the store; it stays swapped
+  // out, as it would be again after the topic is written.
+  SwapStore::Stored text{body.Lines.Counted(), body.Lines.size(), body.Subtitle.view()};
+  if (body.Swapped) text = ctx.swap.Read(body);
   TopicWriter w(ctx, body);
   w.Raw("\\pard\\keepn\\li1060\\fi-1060\r\n");
   w.NumberFootnote("#{\\footnote{#} ", number);
@@ -305,13 +308,19 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
   w.NameFootnote("K{\\footnote{K} ", name.view());
   w.Raw("{\\f0\\fs28\\keep ");
   w.Line(body.Title.empty() ? name.view() : body.Title.view(), true);
-  if (!body.Subtitle.empty()) {
+  if (!text.subtitle.empty()) {
     w.Raw("{\\fs24 ");
-    w.Line(body.Subtitle.view(), false);
+    w.Line(text.subtitle, false);
     w.Raw("}");
   }
   w.Raw("}\\par\\pard\\keep\r\n");
-  for (std::size_t i = 0; i < body.Lines.size(); ++i) w.Line(body.Lines.View(i), i == 0);
+  // The lines are counted texts back to back: a length byte, then the bytes.
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < text.count; ++i) {
+    const auto length = static_cast<unsigned char>(text.lines[pos]);
+    w.Line(text.lines.substr(pos + 1, length), i == 0);
+    pos += 1 + length;
+  }
   ctx.swap.SwapOut(body);
 }
 

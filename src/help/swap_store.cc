@@ -139,8 +139,9 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   }
   window_pos_ = -1;
   window_size_ = 0;
+  // A room grown for one uncommonly long record is given back at the next read.
   const std::size_t room = std::max(length, kReadAhead);
-  if (room > window_room_) {
+  if (room != window_room_) {
     window_ = std::make_unique_for_overwrite<char[]>(room);
     window_room_ = room;
   }
@@ -167,14 +168,11 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
 void SwapStore::ForgetWindow() {
   window_pos_ = -1;
   window_size_ = 0;
-  if (window_room_ > kReadAhead) {  // one uncommonly long record: give its room back
-    window_.reset();
-    window_room_ = 0;
-  }
+  window_.reset();
+  window_room_ = 0;
 }
 
-void SwapStore::SwapIn(TopicBody& body) {
-  if (!body.Swapped) return;
+SwapStore::Stored SwapStore::Read(const TopicBody& body) {
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
   if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
@@ -185,18 +183,23 @@ void SwapStore::SwapIn(TopicBody& body) {
   const std::size_t n = static_cast<unsigned char>(record[0]) |
                         (static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8);
   if (n != body.Lines.size()) OrderlyStop(kSwappingError);  // not this body's record
-  // The subtitle is the last counted text: find where the lines end by walking them.
+  // The subtitle is the last counted text: find where the lines end by walking them. The
+  // texts must fill the record exactly.
   std::size_t pos = 2;
   for (std::size_t i = 0; i < n && pos < record.size(); ++i) {
     pos += 1 + static_cast<unsigned char>(record[pos]);
   }
-  if (pos >= record.size() ||
-      pos + 1 + static_cast<unsigned char>(record[pos]) != record.size() ||
-      !body.Lines.AssignCounted(record.substr(2, pos - 2), n)) {
+  if (pos >= record.size() || pos + 1 + static_cast<unsigned char>(record[pos]) != record.size()) {
     OrderlyStop(kSwappingError);
   }
-  body.Subtitle = Text255(record.substr(pos + 1));
-  if (window_room_ > kReadAhead) ForgetWindow();
+  return {record.substr(2, pos - 2), n, record.substr(pos + 1)};
+}
+
+void SwapStore::SwapIn(TopicBody& body) {
+  if (!body.Swapped) return;
+  const Stored stored = Read(body);
+  if (!body.Lines.AssignCounted(stored.lines, stored.count)) OrderlyStop(kSwappingError);
+  body.Subtitle = Text255(stored.subtitle);
   body.Swapped = false;
 }
 

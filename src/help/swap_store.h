@@ -29,6 +29,15 @@ class SwapStore {
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
   // record.
   void SwapIn(TopicBody& body);
+  // The lines (as counted texts, back to back), their number and the subtitle of a
+  // swapped-out body's record, read without bringing them into the body: valid until the
+  // store is used again. "Swapping error 2" (exit 1) as for SwapIn.
+  struct Stored {
+    std::string_view lines;
+    std::size_t count;
+    std::string_view subtitle;
+  };
+  Stored Read(const TopicBody& body);
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
 
