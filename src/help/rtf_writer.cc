@@ -14,6 +14,14 @@
 #include <emmintrin.h>
 #endif
 
+// The line renderer is inlined into the loop over a topic's lines, so that what it keeps
+// at hand stays there from line to line.
+#if defined(__GNUC__)
+#define WRENBIC_INLINE [[gnu::always_inline]] inline
+#else
+#define WRENBIC_INLINE inline
+#endif
+
 namespace wrenbic {
 
 namespace {
@@ -120,9 +128,10 @@ unsigned MaybeSpecial16(__m128i bytes) {
 
 // Copies the plain bytes from p on (up to `end`, the end of the line that begins at `begin`)
 // to `out` and gives their number: the bytes up to the first that may be special, or all.
-// Blocks are copied whole, so up to 16 bytes past the count may be written; the room
-// allows for that.
-std::size_t CopyPlain(const char* p, const char* begin, const char* end, char* out) {
+// Memory up to `readable` (at or after `end`) may be read. Blocks are copied whole, so up
+// to 16 bytes past the count may be written; the room allows for that.
+WRENBIC_INLINE std::size_t CopyPlain(const char* p, const char* begin, const char* end,
+                                     const char* readable, char* out) {
   const char* q = p;
 #if defined(__SSE2__)
   while (end - q >= 16) {
@@ -132,6 +141,15 @@ std::size_t CopyPlain(const char* p, const char* begin, const char* end, char* o
     if (flags != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(flags);
     q += 16;
     out += 16;
+  }
+  if (q < end && readable - q >= 16) {
+    // The rest of the line in one block that reaches past it into memory that may be read
+    // (the next lines); only the flags of the line's own bytes count.
+    const auto rest = static_cast<unsigned>(end - q);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const unsigned flags = MaybeSpecial16(bytes) & ((1u << rest) - 1);
+    return static_cast<std::size_t>(q - p) + (flags != 0 ? std::countr_zero(flags) : rest);
   }
 #endif
   while (end - q >= 8) {
@@ -220,13 +238,16 @@ class TopicWriter {
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
   // the first body line: those lose one leading space; every other line starts a new
-  // paragraph with "\par" and a space unless it has one of its own.
-  void Line(std::string_view text, bool first) {
+  // paragraph with "\par" and a space unless it has one of its own. Memory from the text up
+  // to `readable` may be read (the end of the text when not given).
+  WRENBIC_INLINE void Line(std::string_view text, bool first, const char* readable = nullptr) {
     std::string_view line = text;
+    readable = readable != nullptr ? readable : text.data() + text.size();
     if (!ctx_.bold_words.empty()) {
       work_.assign(text);
       MarkBoldWords(work_, ctx_.bold_words);
       line = work_;
+      readable = work_.data() + work_.size();
     }
     std::size_t start = 0;  // 0-based index of the first character written
     char* out = doc_.Room(kMostPerByte * line.size() + kLineExtra);
@@ -239,7 +260,7 @@ class TopicWriter {
     const char* p = line.data() + start;
     const char* const end = line.data() + line.size();
     while (p < end) {
-      const std::size_t plain = CopyPlain(p, line.data(), end, out);
+      const std::size_t plain = CopyPlain(p, line.data(), end, readable, out);
       p += plain;
       out += plain;
       if (p == end) break;
@@ -254,6 +275,18 @@ class TopicWriter {
       }
     }
     doc_.Wrote(Put(out, "\r\n"));
+  }
+
+  // Renders the body lines, given as `count` counted texts back to back. The bytes after
+  // a line, up to the end of the lines, may be read while it is rendered.
+  void BodyLines(std::string_view counted, std::size_t count) {
+    const char* const readable = counted.data() + counted.size();
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto length = static_cast<unsigned char>(counted[pos]);
+      Line(counted.substr(pos + 1, length), i == 0, readable);
+      pos += 1 + length;
+    }
   }
 
  private:
@@ -315,12 +348,7 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
   }
   w.Raw("}\\par\\pard\\keep\r\n");
   // The lines are counted texts back to back: a length byte, then the bytes.
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < text.count; ++i) {
-    const auto length = static_cast<unsigned char>(text.lines[pos]);
-    w.Line(text.lines.substr(pos + 1, length), i == 0);
-    pos += 1 + length;
-  }
+  w.BodyLines(text.lines, text.count);
   ctx.swap.SwapOut(body);
 }
 
