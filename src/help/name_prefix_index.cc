@@ -100,7 +100,8 @@ std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,
 bool NamePrefixIndex::BeginsWith(std::size_t pos, const Wanted& wanted) const {
   // A prefix of up to eight bytes is decided by the numbers' leading bytes and the length.
   if (wanted.text.size() <= 8) {
-    return Length(pos) >= wanted.text.size() && (prefixes_[pos] ^ wanted.prefix) >> wanted.drop == 0;
+    return Length(pos) >= wanted.text.size() &&
+           (prefixes_[pos] ^ wanted.prefix) >> wanted.drop == 0;
   }
   return Begins(Name(pos), wanted.text);
 }
@@ -166,7 +167,8 @@ NamePrefixIndex::Range NamePrefixIndex::NamesBeginningWith(std::string_view uppe
   if (upper.empty()) return {absent_, count_};
   // Only the names with the same first byte need a look.
   const auto first_byte = static_cast<unsigned char>(upper[0]);
-  const std::size_t first = LowerBound(by_first_byte_[first_byte], by_first_byte_[first_byte + 1], upper);
+  const std::size_t first =
+      LowerBound(by_first_byte_[first_byte], by_first_byte_[first_byte + 1], upper);
   return {first, BeginningEnd(first, count_, Want(upper))};
 }
 

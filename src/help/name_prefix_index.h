@@ -39,6 +39,7 @@ class NamePrefixIndex {
   std::string_view UpperName(std::size_t pos) const {
     return std::string_view(bytes_.data() + starts_[pos], starts_[pos + 1] - starts_[pos]);
   }
+
  private:
   std::string_view Name(std::size_t pos) const { return UpperName(pos); }
   // The first position in [low, high) whose name is not less than `key`.
@@ -58,8 +59,8 @@ class NamePrefixIndex {
   bool built_ = false;
   std::size_t absent_ = 0;
   std::size_t count_ = 0;
-  std::string bytes_;                  // the names back to back
-  std::vector<std::uint32_t> starts_;  // where each name begins; one more for the end
+  std::string bytes_;                    // the names back to back
+  std::vector<std::uint32_t> starts_;    // where each name begins; one more for the end
   std::vector<std::uint64_t> prefixes_;  // each name's first eight bytes as a number
   std::array<std::uint32_t, 257> by_first_byte_{};
   // A tree of minima over (length << 16 | position): leaves at count_ + i, node i holds the

@@ -134,7 +134,8 @@ void SwapStore::SwapOut(TopicBody& body) {
 // kReadAhead, and a later record found among them costs no further positioning or read.
 std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   if (window_pos_ >= 0 && pos >= window_pos_ &&
-      pos + static_cast<std::int64_t>(length) <= window_pos_ + static_cast<std::int64_t>(window_size_)) {
+      pos + static_cast<std::int64_t>(length) <=
+          window_pos_ + static_cast<std::int64_t>(window_size_)) {
     return std::string_view(window_.get() + (pos - window_pos_), length);
   }
   window_pos_ = -1;

@@ -35,7 +35,9 @@ class LinkTargetList {
   void InsertFirst(const Text255& key) { Insert(key, size()); }
   // Error 213 when the list is empty.
   void RemoveLast();
-  void Reserve(std::size_t capacity) { Regrow(std::max<std::size_t>(capacity, key_room_), byte_room_); }
+  void Reserve(std::size_t capacity) {
+    Regrow(std::max<std::size_t>(capacity, key_room_), byte_room_);
+  }
   // Gives back the room reserved beyond the entries held (the list stays resident), when
   // that is more than a quarter of the block.
   void Compact() {
@@ -113,7 +115,7 @@ class LineList {
   void ReserveLines(std::size_t lines);
   void FreeBytes();
 
-  std::unique_ptr<char[]> bytes_;  // the counted texts: size_ bytes used, room_ held
+  std::unique_ptr<char[]> bytes_;            // the counted texts: size_ bytes used, room_ held
   std::unique_ptr<std::uint32_t[]> starts_;  // where each line's length byte is
   std::uint32_t size_ = 0;
   std::uint32_t room_ = 0;
@@ -135,7 +137,7 @@ struct TopicBody {
   Text255 Subtitle;  // empty: absent
   LinkTargetList LinkTargets;
   bool Swapped = false;
-  std::int64_t SwapPos = -1;  // -1: no swap record yet
+  std::int64_t SwapPos = -1;     // -1: no swap record yet
   std::uint32_t SwapLength = 0;  // the size of the swap record in bytes
 
   void AddLine(const Text255& text);  // error 214 when the list is full

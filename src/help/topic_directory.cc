@@ -47,7 +47,8 @@ void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
   const std::uint64_t prefix = UpperPrefix(entry->Name.view());
   const bool absent = entry->Name.empty();
-  entries_.push_back(Slot{std::move(entry), prefix, static_cast<std::uint32_t>(next_seq_++), absent});
+  entries_.push_back(
+      Slot{std::move(entry), prefix, static_cast<std::uint32_t>(next_seq_++), absent});
   index_.Reset();  // it views the names where they were
   state_ = NextState();
 }

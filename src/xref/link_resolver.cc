@@ -221,9 +221,9 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   }
   if (fallback != Fallback::kNone) {
     bool exists = false;
-    chosen = directory.Search(fallback == Fallback::kInterrupt ? "INT " + key.substr(0, 2)
-                                                               : std::string("PORTS"),
-                              &exists);
+    chosen = directory.Search(
+        fallback == Fallback::kInterrupt ? "INT " + key.substr(0, 2) : std::string("PORTS"),
+        &exists);
     chosen_set = true;
     if (exists) {
       best = 0;

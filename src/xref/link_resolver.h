@@ -59,7 +59,7 @@ class DirectoryLinkResolver : public LinkResolver {
   std::uint64_t state_ = 0;  // the directory state the remembered outcomes belong to
   std::vector<Slot> slots_;  // open addressing; the size is a power of two
   std::size_t used_ = 0;
-  std::string keys_;         // the remembered keys, back to back
+  std::string keys_;  // the remembered keys, back to back
 };
 
 }  // namespace wrenbic

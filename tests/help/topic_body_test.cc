@@ -64,7 +64,8 @@ TEST(LinkTargetListTest, KeysOfEveryLengthKeepTheirPlaces) {
   std::vector<std::string> expected;
   // Each key goes before the last few recorded, as links found out of text order do.
   for (std::size_t i = 0; i < 40; ++i) {
-    const std::string key = i % 7 == 3 ? "" : std::string(i * 6 % 255, static_cast<char>('a' + i % 26));
+    const std::string key =
+        i % 7 == 3 ? "" : std::string(i * 6 % 255, static_cast<char>('a' + i % 26));
     const std::size_t n = std::min<std::size_t>(i % 4, expected.size());
     list.Insert(key, n);
     expected.insert(expected.end() - static_cast<std::ptrdiff_t>(n), key);
@@ -129,7 +130,7 @@ TEST(CopyShortTest, CopiesExactlyTheBytesAskedForAtEveryLength) {
 TEST(LineListTest, HoldsTheLinesAsCountedTexts) {
   LineList lines;
   for (const char* text : {"AB", "", "C"}) lines.push_back(text);
-  EXPECT_EQ(lines.Counted(), std::string("\x02" "AB" "\x00" "\x01" "C", 6));
+  EXPECT_EQ(lines.Counted(), (std::string{2, 'A', 'B', 0, 1, 'C'}));
   EXPECT_EQ(Views(lines), (std::vector<std::string>{"AB", "", "C"}));
   EXPECT_EQ(lines.back(), "C");
   lines.pop_back();
@@ -160,11 +161,11 @@ TEST(LineListTest, AssignCountedTakesExactlyTheGivenNumberOfTexts) {
     bool taken;
   };
   const Case cases[] = {
-      {std::string("\x01" "a" "\x00", 3), 2, true},
-      {"", 0, true},
-      {std::string("\x01" "a" "\x00", 3), 1, false},  // bytes left over
-      {std::string("\x01" "a", 2), 2, false},          // a text missing
-      {std::string("\x05" "ab", 3), 1, false},         // a text cut short
+      {{1, 'a', 0}, 2, true},     // "a" and an empty line
+      {"", 0, true},              // no lines
+      {{1, 'a', 0}, 1, false},    // bytes left over
+      {{1, 'a'}, 2, false},       // a text missing
+      {{5, 'a', 'b'}, 1, false},  // a text cut short
   };
   for (const Case& c : cases) {
     LineList lines;

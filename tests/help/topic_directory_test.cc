@@ -95,7 +95,8 @@ TEST(TopicDirectory, MatchesRepeatedInsertionOnRandomMix) {
     for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
     return name;
   };
-  for (const auto& make : {std::function<std::string()>(short_name), std::function<std::string()>(long_name)}) {
+  for (const auto& make :
+       {std::function<std::string()>(short_name), std::function<std::string()>(long_name)}) {
     for (int round = 0; round < 200; ++round) {
       TopicDirectory dir;
       NaiveDirectory naive;
