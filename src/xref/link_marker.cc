@@ -237,6 +237,7 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
 // position after it.
 void Marker::Scan() {
   const auto* s = reinterpret_cast<const unsigned char*>(line_.data());
+  // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.
   std::size_t p = 0;
   std::uint64_t marks = 0;
   std::uint64_t events = EventsFrom(s, 0, line_.size(), false, marks);
@@ -245,30 +246,41 @@ void Marker::Scan() {
     EventsFrom(s, o, line_.size(), false, marks);
     marks_after += CountBits(marks);
   }
+  // Goes on at `next`, in a block of its own.
+  const auto scan_from = [&](std::size_t next) {
+    p = next;
+    events = p < line_.size()
+                 ? EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]), marks)
+                 : 0;
+  };
 
   for (;;) {
-    std::size_t next = p + 64;  // where the scan looks next
     while (events != 0) {
-      std::size_t q = p + static_cast<std::size_t>(std::countr_zero(events));
+      const std::size_t q = p + static_cast<std::size_t>(std::countr_zero(events));
       events &= events - 1;
       const unsigned char c = s[q];
       if (c == static_cast<unsigned char>(kLinkMark)) {
         if (marks_after > 0) --marks_after;
         if (marks_after % 2 == 1) {
           // Inside a link: nothing there is scanned; go on at its closing mark.
-          const void* close = std::memchr(s + q + 1, kLinkMark, line_.size() - q - 1);
-          next = close != nullptr
-                     ? static_cast<std::size_t>(static_cast<const unsigned char*>(close) - s)
-                     : line_.size();
-          break;
+          const void* found = std::memchr(s + q + 1, kLinkMark, line_.size() - q - 1);
+          if (found == nullptr) return;
+          const std::size_t close =
+              static_cast<std::size_t>(static_cast<const unsigned char*>(found) - s);
+          if (close - p < 64) {
+            events &= ~std::uint64_t{0} << (close - p);
+          } else {
+            scan_from(close);
+          }
         }
         continue;
       }
       if (marks_after % 2 == 1) continue;
       marks_after_ = marks_after;
+      std::size_t last = q;  // the last position consumed
       bool consumed = false;
       if (c == '#') {
-        consumed = MarkTableReference(line_, q, topic_, marks_after / 2, marks_after > 0);
+        consumed = MarkTableReference(line_, last, topic_, marks_after / 2, marks_after > 0);
       } else {
         // The rows that the three characters after the letter allow. Where the line ends
         // sooner, they are read from its padding: no row can match there, as every row takes
@@ -277,17 +289,37 @@ void Marker::Scan() {
         const compiled::RowSet rows = group.may_accept[0][s[q + 1]] &
                                       group.may_accept[1][s[q + 2]] & group.may_accept[2][s[q + 3]];
         if (rows == 0 && Quick()) continue;
-        consumed = MarkAtGroup(q, group, rows);
+        consumed = MarkAtGroup(last, group, rows);
       }
-      if (consumed) {
-        // q is now the last position consumed (a link's closing mark, a skipped phrase's end).
-        next = q + 1;
-        break;
+      if (!consumed) continue;
+
+      if (s[last] != static_cast<unsigned char>(kLinkMark)) {
+        // A phrase passed over: the scan goes on after it.
+        if (last + 1 - p < 64) {
+          events &= ~std::uint64_t{0} << (last + 1 - p);
+        } else {
+          scan_from(last + 1);
+        }
+        continue;
       }
+      // A link, `last` its closing mark: its two marks moved the rest of the line on by two.
+      // The events found after it stay, two further on, but for the character right after
+      // the link, which now follows a mark.
+      const std::size_t after = last - 1 - p;  // its bit before the marks went in
+      if (after >= 64 || last + 1 >= line_.size()) {
+        scan_from(last + 1);
+        continue;
+      }
+      p += 2;
+      const unsigned char next = s[last + 1];
+      const bool event = next == '#' || next == static_cast<unsigned char>(kLinkMark) ||
+                         line_scan::IsGroupLetter(next);
+      events = (events & (~std::uint64_t{1} << after)) | static_cast<std::uint64_t>(event) << after;
+      // What the line's cut at 255 characters took is gone.
+      if (line_.size() - p < 64) events &= (std::uint64_t{1} << (line_.size() - p)) - 1;
     }
-    if (next >= line_.size()) return;
-    p = next;
-    events = EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]), marks);
+    if (p + 64 >= line_.size()) return;
+    scan_from(p + 64);
   }
 }
 
