@@ -1,6 +1,7 @@
 #include "help/name_prefix_index.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "help/upper_case.h"
 
@@ -38,6 +39,16 @@ std::uint64_t Prefix(std::string_view text) {
   return prefix;
 }
 
+// FNV-1a over the name's bytes.
+std::size_t HashName(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 }  // namespace
 
 void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::size_t absent) {
@@ -69,7 +80,25 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
     tree_[count_ + i] = static_cast<std::uint32_t>(Length(i) << 16 | i);
   }
   for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
+  // At most half full; equal names are neighbours, so only the first of them goes in.
+  equal_.assign(std::bit_ceil(std::max<std::size_t>(2 * (count_ - absent_), 16)), kFree);
+  const std::size_t mask = equal_.size() - 1;
+  for (std::size_t pos = absent_; pos < count_; ++pos) {
+    if (pos > absent_ && UpperName(pos) == UpperName(pos - 1)) continue;
+    std::size_t i = HashName(UpperName(pos)) & mask;
+    while (equal_[i] != kFree) i = (i + 1) & mask;
+    equal_[i] = static_cast<std::uint16_t>(pos);
+  }
   built_ = true;
+}
+
+std::size_t NamePrefixIndex::FirstEqual(std::string_view upper) const {
+  if (equal_.empty()) return kNone;
+  const std::size_t mask = equal_.size() - 1;
+  for (std::size_t i = HashName(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
+    if (UpperName(equal_[i]) == upper) return equal_[i];
+  }
+  return kNone;
 }
 
 void NamePrefixIndex::Reset() {
@@ -80,6 +109,7 @@ void NamePrefixIndex::Reset() {
   std::vector<std::uint32_t>().swap(starts_);
   std::vector<std::uint64_t>().swap(prefixes_);
   std::vector<std::uint32_t>().swap(tree_);
+  std::vector<std::uint16_t>().swap(equal_);
 }
 
 std::size_t NamePrefixIndex::LowerBound(std::size_t low, std::size_t high,

@@ -33,6 +33,9 @@ class NamePrefixIndex {
   // begins with the longer text begins with the shorter one, so only the names on either
   // side of `longer` are looked at.
   Range Widen(std::string_view shorter, Range longer) const;
+  // The first position whose upper-case name is `upper`; kNone when no name is.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t FirstEqual(std::string_view upper) const;
   // The position of the shortest name in a non-empty range, the first one on ties.
   std::size_t Shortest(Range range) const;
   std::size_t Length(std::size_t pos) const { return UpperName(pos).size(); }
@@ -66,6 +69,9 @@ class NamePrefixIndex {
   // A tree of minima over (length << 16 | position): leaves at count_ + i, node i holds the
   // smaller of nodes 2i and 2i + 1.
   std::vector<std::uint32_t> tree_;
+  // Open addressing over the distinct names: the first position of each, kFree where none.
+  static constexpr std::uint16_t kFree = 0xFFFF;
+  std::vector<std::uint16_t> equal_;
 };
 
 }  // namespace wrenbic

@@ -153,6 +153,16 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
     }
   }
   const std::string key = s;  // the key as the fallbacks look at it
+
+  // Most keys name a topic exactly. The first pass then finds that name, the leftmost of
+  // its equals, with extra length 0, and nothing further applies.
+  if (qualifier.empty() && !outcome.format_error) {
+    if (const std::size_t j = index.FirstEqual(s); j != NamePrefixIndex::kNone) {
+      outcome.chosen = static_cast<std::uint16_t>(j);
+      outcome.number = directory.at(j).Number;
+      return outcome;
+    }
+  }
   // Prefix passes: the whole key and the key without its last character end the search as
   // soon as either has a candidate; after that every shorter prefix down to two characters
   // is tried and the smallest extra length over all of them wins, the earliest on ties.
