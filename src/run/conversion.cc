@@ -27,7 +27,9 @@ namespace wrenbic {
 namespace {
 
 constexpr std::string_view kTopicSwapName = "topics.swp";
-constexpr std::size_t kTopicSwapBuffer = 2048;
+// Records are appended sequentially while the list is read; a buffer this size turns the
+// thousands of small writes a 2 KiB buffer would make into about a hundred.
+constexpr std::size_t kTopicSwapBuffer = 65536;
 constexpr std::string_view kDocumentName = "intwin.rtf";
 constexpr std::size_t kDocumentBuffer = 32768;
 constexpr std::string_view kIncompleteLogName = "incomplt.log";
