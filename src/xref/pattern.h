@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "help/short_copy.h"
 #include "help/text255.h"
 #include "help/topic_body.h"
 #include "xref/link_marker.h"
@@ -79,7 +80,7 @@ class MarkedLine {
 
   explicit MarkedLine(std::string_view text) : size_(text.size() < kMax ? text.size() : kMax) {
     chars_[0] = ' ';
-    text.copy(chars_.data() + 1, size_);
+    CopyShort(chars_.data() + 1, text.data(), size_);
     std::memset(chars_.data() + 1 + size_, 0, kPadding);
   }
 
