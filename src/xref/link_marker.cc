@@ -88,13 +88,15 @@ class Marker {
                const std::size_t* at);
 
   // Whether a row whose pattern fails with the key left aside fails for certain and writes
-  // nothing, so that it may be passed over without building its template: true unless slot
-  // bytes in the entry context add slots to the templates that the table's own check does not
-  // see. Found out when first needed.
+  // nothing, so that it may be passed over without building its template: the templates then
+  // hold just the slots the table's own check sees. Slot bytes in the entry context would add
+  // slots, and a context so long that the templates are cut would take some away (a row would
+  // then report that its key has no slot left, even where its pattern goes on to fail). Found
+  // out when first needed.
   bool Quick() {
     if (quick_ < 0) {
-      quick_ = !HasSlotBytes(entry_.EntryInt) && !HasSlotBytes(entry_.EntryAx) &&
-               !HasSlotBytes(entry_.EntryCategory);
+      quick_ = TemplatesFitUncut(entry_) && !HasSlotBytes(entry_.EntryInt) &&
+               !HasSlotBytes(entry_.EntryAx) && !HasSlotBytes(entry_.EntryCategory);
     }
     return quick_ == 1;
   }
@@ -120,7 +122,7 @@ bool Marker::TryRow(std::size_t& position, const ReferenceRow& row) {
 // Makes the link of row r of `group`, whose steps matched from `position` on, step i at line
 // position at[i], as MatchReference would, the key filled from what the steps matched. A
 // match that raises a pattern error or looks cut short is left to MatchReference, which
-// writes what they call for.
+// writes what they call for (in its order: the errors that filling raises come first).
 bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::size_t r,
                      const std::size_t* at) {
   using compiled::Step;
@@ -128,19 +130,6 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
   if (row.Skip) return TryRow(position, row);
   const compiled::Row& steps = group.compiled[r];
   const std::size_t start = position;
-
-  // The matched text; a closing quote (the last step that was not dropped) stays out of it.
-  std::size_t n = at[steps.count] - start;
-  for (std::size_t i = steps.count; i-- > 0;) {
-    if (steps.steps[i].kind == Step::kOptional && at[i + 1] == at[i]) continue;
-    if (steps.steps[i].code == '"') --n;
-    break;
-  }
-  if (n == 0) return false;
-  // Both new marks, and every mark after them that they push on, must stay in the stored line.
-  const std::size_t new_last_mark =
-      marks_after_ > 0 ? line_.view().rfind(kLinkMark) + 2 : start + n + 1;
-  if (new_last_mark > kLastMarkPosition) return false;
 
   // Each digit and register fills the first slot of its kind that is left.
   std::array<char, Text255::kMax> key;
@@ -181,6 +170,19 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
     if (slot != pattern_code::kDigit && cursor + 1 < size) key[cursor + 1] = line_[at[i] + 1];
     ++cursor;
   }
+  // The matched text; a closing quote (the last step that was not dropped) stays out of it.
+  std::size_t n = at[steps.count] - start;
+  for (std::size_t i = steps.count; i-- > 0;) {
+    if (steps.steps[i].kind == Step::kOptional && at[i + 1] == at[i]) continue;
+    if (steps.steps[i].code == '"') --n;
+    break;
+  }
+  if (n == 0) return false;
+  // Both new marks, and every mark after them that they push on, must stay in the stored line.
+  const std::size_t new_last_mark =
+      marks_after_ > 0 ? line_.view().rfind(kLinkMark) + 2 : start + n + 1;
+  if (new_last_mark > kLastMarkPosition) return false;
+
   bool slot_left = false;
   for (std::size_t i = 0; i < size; ++i) {
     slot_left |= static_cast<unsigned char>(key[i] - pattern_code::kDigit) < 3;
@@ -233,8 +235,7 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
 
 // Only at the events can anything happen: elsewhere the position is neither a mark, nor a
 // table reference, nor a word's first character with a group of rows. The events of a block
-// of the line are found at once; when a link changes the line, the scan looks again from the
-// position after it.
+// of 64 positions are found at once, and those after a link are kept when it goes in.
 void Marker::Scan() {
   const auto* s = reinterpret_cast<const unsigned char*>(line_.data());
   // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.

@@ -553,6 +553,16 @@ constinit const std::array<const Group*, 256> kGroupOf = [] {
 
 }  // namespace compiled
 
+constinit const std::size_t kLongestTemplateText = [] {
+  std::size_t longest = 0;
+  for (const ReferenceRow& row : kRows) {
+    std::size_t text = 0;
+    for (const TemplatePart& part : row.Key) text += part.text.size();
+    longest = text > longest ? text : longest;
+  }
+  return longest;
+}();
+
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                              std::array<char, Text255::kMax>& out) {
   std::size_t size = 0;

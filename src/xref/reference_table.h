@@ -144,6 +144,17 @@ inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line,
 
 }  // namespace compiled
 
+// The most literal bytes that a row's key template holds.
+extern const std::size_t kLongestTemplateText;
+
+// Whether every key template built for `entry` keeps all its bytes, none cut off at 255
+// characters (a template takes each part of the entry once at most).
+inline bool TemplatesFitUncut(const EntryContext& entry) {
+  return entry.EntryInt.size() + entry.EntryAx.size() + entry.EntryCategory.size() +
+             kLongestTemplateText <=
+         Text255::kMax;
+}
+
 // The key template of `key` for the entry being marked, cut to 255 characters, into `out`;
 // returns its length.
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,

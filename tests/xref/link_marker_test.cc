@@ -344,6 +344,8 @@ const EntryContext kEntries[] = {
     // Slot bytes in the context: templates gain slots the table's own check does not see.
     {"\x03\x03", "\x04\x04\x03\x05", "\x05"},
     {"", "\x03", ""},
+    // A context so long that the templates are cut and lose slots.
+    {std::string(245, '9'), "4B00", "D"},
 };
 
 TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
@@ -385,6 +387,26 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
     }
     ExpectMarkedAsStraightforwardly(line, kEntries[random() % std::size(kEntries)], marks);
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A context so long that the templates are cut and lack slots: every row tried reports its
+// pattern error (1), rows 24 and 25 too, although their patterns fail further on; and a row
+// whose marks would not fit reports it before that is found.
+TEST(AddMarkedLine, RowsWhoseCutTemplatesLackASlotReportIt) {
+  const EntryContext long_entry{std::string(252, '9'), "4B00", "D"};
+  for (const std::string& line : {std::string("AX=1234h"), std::string(247, '.') + "AX=1234h"}) {
+    ExpectMarkedAsStraightforwardly(line, long_entry, 0);
+    MarkFixture f;
+    TopicBody topic;
+    AddMarkedLine(Text255(line), topic, long_entry, f.mark);
+    const std::string& console = f.console.text();
+    std::size_t reports = 0;
+    for (std::size_t at = console.find("error in keyword pattern (1) "); at != std::string::npos;
+         at = console.find("error in keyword pattern (1) ", at + 1)) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 3u) << line;
   }
 }
 
