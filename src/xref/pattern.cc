@@ -176,9 +176,9 @@ Text255 LinkKey(std::string_view line, std::size_t end, std::string_view key) {
 }
 
 // Everything MatchReference does before the marks go in: the match, the checks, the
-// diagnostics and the link key. On success `end` is the position right after the matched
-// text, where the closing mark goes. `marks_follow`: whether the line may hold marks after
-// `start`.
+// diagnostics and recording the link key. On success `end` is the position right after the
+// matched text, where the closing mark goes. `marks_follow`: whether the line may hold marks
+// after `start`.
 bool MatchAt(std::string_view line, std::size_t start, std::string_view pattern,
              std::string_view key_template, TopicBody& topic, std::size_t links_after,
              bool marks_follow, MarkContext& mark, std::size_t& end) {
