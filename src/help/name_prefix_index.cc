@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "help/text_hash.h"
 #include "help/upper_case.h"
 
 namespace wrenbic {
@@ -37,16 +38,6 @@ std::uint64_t Prefix(std::string_view text) {
     prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
   }
   return prefix;
-}
-
-// FNV-1a over the name's bytes.
-std::size_t HashName(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : name) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
 }
 
 }  // namespace
@@ -85,7 +76,7 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   const std::size_t mask = equal_.size() - 1;
   for (std::size_t pos = absent_; pos < count_; ++pos) {
     if (pos > absent_ && UpperName(pos) == UpperName(pos - 1)) continue;
-    std::size_t i = HashName(UpperName(pos)) & mask;
+    std::size_t i = TextHash(UpperName(pos)) & mask;
     while (equal_[i] != kFree) i = (i + 1) & mask;
     equal_[i] = static_cast<std::uint16_t>(pos);
   }
@@ -95,7 +86,7 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
 std::size_t NamePrefixIndex::FirstEqual(std::string_view upper) const {
   if (equal_.empty()) return kNone;
   const std::size_t mask = equal_.size() - 1;
-  for (std::size_t i = HashName(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
+  for (std::size_t i = TextHash(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
     if (UpperName(equal_[i]) == upper) return equal_[i];
   }
   return kNone;

@@ -9,6 +9,7 @@
 #endif
 
 #include "help/limits.h"
+#include "help/text_hash.h"
 #include "help/upper_case.h"
 
 namespace wrenbic {
@@ -45,14 +46,7 @@ std::size_t WriteSuffix(std::uint32_t count, char* out) {
 
 UsedNames::UsedNames() : slots_(kInitialSlots) {}
 
-std::uint32_t UsedNames::Hash(std::string_view text) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
-}
+std::uint32_t UsedNames::Hash(std::string_view text) { return TextHash(text); }
 
 std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "help/text_hash.h"
 #include "help/upper_case.h"
 #include "platform/run_stop.h"
 
@@ -36,16 +37,6 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
-// FNV-1a over the key's bytes.
-std::uint32_t HashKey(std::string_view key) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : key) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
-}
-
 }  // namespace
 
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
@@ -69,7 +60,7 @@ void DirectoryLinkResolver::Grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.key_at == kEmpty) continue;
-    std::size_t i = HashKey(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
+    std::size_t i = TextHash(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
     while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
     slots_[i] = slot;
   }
@@ -84,7 +75,7 @@ const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::Remembered(
     Forget();
     state_ = directory.state();
   }
-  const std::uint32_t hash = HashKey(stored_key);
+  const std::uint32_t hash = TextHash(stored_key);
   std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   for (; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
