@@ -183,9 +183,9 @@ TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
   }
 }
 
-void TopicBody::AddLine(const Text255& text) {
+void TopicBody::AppendLine(std::string_view text) {
   CheckRoom(Lines.size(), "TopicBody.AddLine");
-  Lines.push_back(text.view());
+  Lines.push_back(text);
 }
 
 std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,

@@ -140,7 +140,9 @@ struct TopicBody {
   std::int64_t SwapPos = -1;     // -1: no swap record yet
   std::uint32_t SwapLength = 0;  // the size of the swap record in bytes
 
-  void AddLine(const Text255& text);  // error 214 when the list is full
+  void AddLine(const Text255& text) { AppendLine(text.view()); }  // error 214 when full
+  // The same for a text held elsewhere (at most 255 characters are kept): no Text255 needed.
+  void AppendLine(std::string_view text);
   void SetTitle(const Text255& text) { Title = text; }
   void SetSubtitle(const Text255& text) { Subtitle = text; }
   void AddLinkTarget(const Text255& text, std::size_t n) { LinkTargets.Insert(text, n); }

@@ -330,12 +330,8 @@ void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& en
                    MarkContext& mark) {
   MarkedLine marked(line.view());
   Marker(marked, topic, entry, mark).Scan();
-
-  // The stored line is built in a text that keeps its room from line to line.
-  thread_local Text255 stored;
-  stored.Clear();
-  stored.Append(marked.stored());
-  topic.AddLine(stored);
+  // The body copies the stored line straight out of the marked line.
+  topic.AppendLine(marked.stored());
 }
 
 }  // namespace wrenbic
