@@ -1,6 +1,12 @@
 #include "xref/link_resolver.h"
 
+#include <array>
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "help/text_hash.h"
 #include "help/upper_case.h"
@@ -22,17 +28,48 @@ bool HexOrXAt(std::string_view s, std::size_t i) {
   return HexAt(s, i) || (i < s.size() && s[i] == 'X');
 }
 
+// For every code that is its own upper-case form, the other code whose upper-case form it is
+// (a-z for A-Z, the lower-case Cyrillic letters for their capitals); itself when there is none.
+constexpr std::array<unsigned char, 256> MakeLowerPartner() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 0; c < 256; ++c) {
+    if (UpperTable[c] != c) t[UpperTable[c]] = static_cast<unsigned char>(c);
+  }
+  return t;
+}
+constexpr std::array<unsigned char, 256> LowerPartner = MakeLowerPartner();
+
 // True when the upper-case form of `text` holds `upper` (itself upper case, not empty).
-// Most places of a title fail on the first character, so that test comes alone.
+// Qualified keys look at many titles, most of which hold the qualifier's first character in
+// few places: those places are found sixteen bytes at a time (the character or its lower-case
+// partner), and only they are compared in full.
 bool HoldsUpper(std::string_view text, std::string_view upper) {
   if (upper.size() > text.size()) return false;
   const auto first = static_cast<unsigned char>(upper[0]);
   const std::size_t last = text.size() - upper.size();
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (UpperTable[static_cast<unsigned char>(text[i])] != first) continue;
+  const auto holds_at = [&](std::size_t i) {
     std::size_t j = 1;
     while (j < upper.size() && UpperChar(text[i + j]) == upper[j]) ++j;
-    if (j == upper.size()) return true;
+    return j == upper.size();
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i partner = _mm_set1_epi8(static_cast<char>(LowerPartner[first]));
+  // Every block starts at most 15 bytes before `last`, so it lies within the text.
+  for (; i + 15 <= last; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, same), _mm_cmpeq_epi8(block, partner))));
+    while (hits != 0) {
+      if (holds_at(i + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
+      hits &= hits - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (UpperTable[static_cast<unsigned char>(text[i])] == first && holds_at(i)) return true;
   }
   return false;
 }
