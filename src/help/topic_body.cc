@@ -11,16 +11,64 @@
 
 namespace wrenbic {
 
+namespace {
+
+// Topics are filled one after the other and give their room back when they are swapped out,
+// so the room one topic gives back is what the next one needs: a block given back is kept
+// here (one of each kind, the larger, up to kSpareMost bytes) and taken up again by the next
+// list that grows, which saves an allocation and the copies of its growth steps.
+constexpr std::size_t kSpareMost = 16 * 1024;
+
+template <typename T>
+struct SpareBlock {
+  std::unique_ptr<T[]> block;
+  std::size_t room = 0;  // in elements
+
+  // A block of at least `want` elements, the spare one when it is large enough; `got` is set
+  // to its room.
+  std::unique_ptr<T[]> Take(std::size_t want, std::size_t& got) {
+    if (block && room >= want) {
+      got = room;
+      room = 0;
+      return std::move(block);
+    }
+    got = want;
+    return std::make_unique_for_overwrite<T[]>(want);
+  }
+  // Keeps a block given back when it is the larger and not too large; frees it otherwise.
+  void Give(std::unique_ptr<T[]> given, std::size_t given_room) {
+    if (!given || given_room <= room || given_room * sizeof(T) > kSpareMost) return;
+    block = std::move(given);
+    room = given_room;
+  }
+};
+
+thread_local SpareBlock<char> spare_link_block;
+thread_local SpareBlock<char> spare_line_bytes;
+thread_local SpareBlock<std::uint32_t> spare_line_starts;
+
+}  // namespace
+
 void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
   key_room = std::max<std::size_t>(key_room, count_);
   byte_room = std::max<std::size_t>(byte_room, size_);
   if (key_room == key_room_ && byte_room == byte_room_) return;
+  const std::size_t old_room = 4 * std::size_t{key_room_} + byte_room_;
   std::unique_ptr<char[]> block;
   if (key_room + byte_room > 0) {
-    block = std::make_unique_for_overwrite<char[]>(4 * key_room + byte_room);
+    const bool exact = key_room == count_ && byte_room == size_;  // Compact: no spare room
+    std::size_t got = 0;
+    block = exact ? std::make_unique_for_overwrite<char[]>(4 * key_room + byte_room)
+                  : spare_link_block.Take(4 * key_room + byte_room, got);
+    if (!exact && got > 4 * key_room + byte_room) {
+      // A larger spare block: a quarter of the surplus goes to key ends, the rest to bytes.
+      key_room += (got - 4 * key_room - byte_room) / 16;
+      byte_room = got - 4 * key_room;
+    }
     if (count_ > 0) std::memcpy(block.get(), block_.get(), 4 * std::size_t{count_});
     if (size_ > 0) std::memcpy(block.get() + 4 * key_room, Bytes(), size_);
   }
+  spare_link_block.Give(std::move(block_), old_room);
   block_ = std::move(block);
   key_room_ = static_cast<std::uint32_t>(key_room);
   byte_room_ = static_cast<std::uint32_t>(byte_room);
@@ -67,25 +115,34 @@ constexpr std::size_t kFirstRoom = 512;
 // back when it is swapped out.
 void LineList::Reserve(std::size_t more) {
   if (size_ + more <= room_) return;
-  const std::size_t room = std::max({2 * std::size_t{room_}, kFirstRoom, size_ + more});
-  auto bytes = std::make_unique_for_overwrite<char[]>(room);
+  std::size_t room = std::max({2 * std::size_t{room_}, kFirstRoom, size_ + more});
+  auto bytes = spare_line_bytes.Take(room, room);
   if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  spare_line_bytes.Give(std::move(bytes_), room_);
   bytes_ = std::move(bytes);
   room_ = static_cast<std::uint32_t>(room);
 }
 
 void LineList::ReserveLines(std::size_t lines) {
   if (lines <= starts_room_) return;
-  auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(lines);
+  auto starts = spare_line_starts.Take(lines, lines);
   if (count_ > 0 && starts_) std::memcpy(starts.get(), starts_.get(), 4 * std::size_t{count_});
+  FreeStarts();
   starts_ = std::move(starts);
   starts_room_ = static_cast<std::uint32_t>(lines);
 }
 
 void LineList::FreeBytes() {
+  spare_line_bytes.Give(std::move(bytes_), room_);
   bytes_.reset();
   size_ = 0;
   room_ = 0;
+}
+
+void LineList::FreeStarts() {
+  spare_line_starts.Give(std::move(starts_), starts_room_);
+  starts_.reset();
+  starts_room_ = 0;
 }
 
 void LineList::push_back(std::string_view text) {
@@ -112,8 +169,7 @@ void LineList::pop_back() {
 void LineList::clear() {
   Changed();
   FreeBytes();
-  starts_.reset();
-  starts_room_ = 0;
+  FreeStarts();
   count_ = 0;
   released_ = false;
 }
@@ -137,6 +193,7 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
   Reserve(counted.size());
   if (!counted.empty()) std::memcpy(bytes_.get(), counted.data(), counted.size());
   size_ = static_cast<std::uint32_t>(counted.size());
+  FreeStarts();
   starts_ = std::move(starts);
   starts_room_ = static_cast<std::uint32_t>(count);
   count_ = static_cast<std::uint32_t>(count);
@@ -147,8 +204,7 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
 void LineList::Release() {
   Changed();
   FreeBytes();
-  starts_.reset();
-  starts_room_ = 0;
+  FreeStarts();
   released_ = true;
 }
 
@@ -157,8 +213,7 @@ void LineList::Unrelease() {
   Reserve(count_);
   if (count_ > 0) std::memset(bytes_.get(), 0, count_);
   size_ = count_;
-  starts_.reset();
-  starts_room_ = 0;
+  FreeStarts();
   ReserveLines(count_);
   for (std::uint32_t i = 0; i < count_; ++i) starts_[i] = i;
   released_ = false;

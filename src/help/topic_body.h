@@ -114,6 +114,7 @@ class LineList {
   void Reserve(std::size_t more);
   void ReserveLines(std::size_t lines);
   void FreeBytes();
+  void FreeStarts();
 
   std::unique_ptr<char[]> bytes_;            // the counted texts: size_ bytes used, room_ held
   std::unique_ptr<std::uint32_t[]> starts_;  // where each line's length byte is

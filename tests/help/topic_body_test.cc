@@ -154,6 +154,45 @@ TEST(LineListTest, AReleasedListKeepsItsCountOfEmptyLines) {
   EXPECT_EQ(Views(lines), (std::vector<std::string>{"", "", "three"}));
 }
 
+// Room given back by one list is taken up by the next that grows: lists filled while others
+// grow, give back and compact keep exactly their own texts.
+TEST(LineListTest, ListsGrowingInTurnKeepTheirOwnTexts) {
+  const auto text = [](char list, int i) { return std::string(1 + i % 40, list) + std::to_string(i); };
+  LineList a;
+  LineList b;
+  LinkTargetList ka;
+  LinkTargetList kb;
+  for (int i = 0; i < 300; ++i) {
+    a.push_back(text('a', i));
+    ka.Insert(Text255(text('a', i)), 0);
+    if (i % 3 == 0) {
+      b.push_back(text('b', i));
+      kb.Insert(Text255(text('b', i)), kb.size() / 2);
+    }
+  }
+  a.Release();  // its blocks go spare
+  ka.Compact();
+  LineList c;
+  LinkTargetList kc;
+  for (int i = 0; i < 500; ++i) {
+    b.push_back(text('b', 1000 + i));
+    c.push_back(text('c', i));
+    kb.Insert(Text255(text('b', 1000 + i)), 0);
+    kc.InsertFirst(Text255(text('c', i)));
+  }
+  EXPECT_EQ(a.size(), 300u);
+  EXPECT_TRUE(a.Counted().empty());
+  std::vector<std::string> b_expected;
+  for (int i = 0; i < 300; i += 3) b_expected.push_back(text('b', i));
+  for (int i = 0; i < 500; ++i) b_expected.push_back(text('b', 1000 + i));
+  EXPECT_EQ(Views(b), b_expected);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(c.View(i), text('c', i)) << i;
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(ka[i], text('a', i)) << i;
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(kc[i], text('c', 499 - i)) << i;
+  ASSERT_EQ(kb.size(), 600u);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(kb[100 + i], text('b', 1000 + i)) << i;
+}
+
 TEST(LineListTest, AssignCountedTakesExactlyTheGivenNumberOfTexts) {
   struct Case {
     std::string counted;
