@@ -149,7 +149,7 @@ void LineList::push_back(std::string_view text) {
   Changed();
   if (released_) Unrelease();
   text = text.substr(0, Text255::kMax);
-  Reserve(1 + text.size());
+  if (size_ + 1 + text.size() > room_) Reserve(1 + text.size());
   if (count_ == starts_room_) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
   starts_[count_] = size_;
   bytes_[size_] = static_cast<char>(static_cast<unsigned char>(text.size()));
