@@ -24,12 +24,13 @@ int CompareUpper(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// The first eight bytes of a name's upper-case form as a number whose order is theirs
-// (the first byte most significant, missing bytes 0). When two names' numbers differ they
-// order as the names do; when they are equal the names must be compared whole.
-std::uint64_t UpperPrefix(std::string_view name) {
+// Eight bytes of a name's upper-case form from `from` on as a number whose order is theirs
+// (the first byte most significant, missing bytes 0). When two names' numbers for the first
+// eight bytes differ they order as the names do; when they are equal, the same holds for
+// the next eight; when both are equal the names must be compared whole.
+std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     prefix <<= 8;
     if (i < name.size()) prefix |= UpperTable[static_cast<unsigned char>(name[i])];
   }
@@ -46,9 +47,10 @@ std::uint64_t TopicDirectory::NextState() {
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
   const std::uint64_t prefix = UpperPrefix(entry->Name.view());
+  const std::uint64_t next = UpperPrefix(entry->Name.view(), 8);
   const bool absent = entry->Name.empty();
   entries_.push_back(
-      Slot{std::move(entry), prefix, static_cast<std::uint32_t>(next_seq_++), absent});
+      Slot{std::move(entry), prefix, next, static_cast<std::uint32_t>(next_seq_++), absent});
   index_.Reset();  // it views the names where they were
   state_ = NextState();
 }
@@ -59,6 +61,10 @@ int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
   if (x.absent != y.absent) return x.absent ? -1 : 1;
   if (x.absent) return 0;
   if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+  // Names of a list often share their first eight bytes (and a name made unique by a
+  // suffix shares them with its original): the next eight mostly decide without a look at
+  // the names themselves.
+  if (x.next != y.next) return x.next < y.next ? -1 : 1;
   return CompareUpper(x.entry->Name.view(), y.entry->Name.view());
 }
 

@@ -55,6 +55,7 @@ class TopicDirectory {
   struct Slot {
     std::unique_ptr<TopicEntry> entry;
     std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number
+    std::uint64_t next;    // the eight bytes after them, likewise
     std::uint32_t seq;     // registration order
     bool absent;           // the entry has no name
   };

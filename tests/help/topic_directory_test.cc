@@ -81,8 +81,9 @@ TEST(TopicDirectory, OrderRules) {
 TEST(TopicDirectory, MatchesRepeatedInsertionOnRandomMix) {
   std::mt19937 rng(12345);
   const std::string alphabet = "aAbB1 \xA0\x80\xFF";
-  // Short names, and long ones that share their first eight bytes or more (the directory
-  // orders by those bytes first and compares the rest only on a tie).
+  // Short names, long ones that share their first eight bytes or more, and longer ones that
+  // share sixteen or more (the directory orders by the first eight bytes, then by the next
+  // eight, and compares the rest only on a tie).
   const auto short_name = [&] {
     std::string name;
     const int len = int(rng() % 4);
@@ -95,8 +96,15 @@ TEST(TopicDirectory, MatchesRepeatedInsertionOnRandomMix) {
     for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
     return name;
   };
+  const auto longer_name = [&] {
+    std::string name = std::string("INT 21aA INT 21a").substr(0, 14 + rng() % 3);
+    const int len = int(rng() % 6);
+    for (int j = 0; j < len; ++j) name += alphabet[rng() % alphabet.size()];
+    return name;
+  };
   for (const auto& make :
-       {std::function<std::string()>(short_name), std::function<std::string()>(long_name)}) {
+       {std::function<std::string()>(short_name), std::function<std::string()>(long_name),
+        std::function<std::string()>(longer_name)}) {
     for (int round = 0; round < 200; ++round) {
       TopicDirectory dir;
       NaiveDirectory naive;
