@@ -188,8 +188,46 @@ char* Put(char* out, std::string_view bytes) {
   return out + bytes.size();
 }
 
+// "00" to "99": the two digits of each number below 100.
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
+// Writes a topic number (at most 65535) in decimal, two digits at a time: every link and
+// every topic writes one.
 char* PutNumber(char* out, unsigned value) {
-  return std::to_chars(out, out + 5, value).ptr;  // at most 65535
+  const auto pair = [](char* at, unsigned v) { std::memcpy(at, &kDigitPairs[2 * v], 2); };
+  if (value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    pair(out, value);
+    return out + 2;
+  }
+  if (value < 10000) {
+    const unsigned high = value / 100;
+    if (value < 1000) {
+      *out = static_cast<char>('0' + high);
+      pair(out + 1, value % 100);
+      return out + 3;
+    }
+    pair(out, high);
+    pair(out + 2, value % 100);
+    return out + 4;
+  }
+  const unsigned high = value / 10000;  // one digit: the value is at most 65535
+  const unsigned low = value % 10000;
+  *out = static_cast<char>('0' + high);
+  pair(out + 1, low / 100);
+  pair(out + 3, low % 100);
+  return out + 5;
 }
 
 // Marks the occurrences of the bold words, inserting a pair only while the line stays within
