@@ -250,7 +250,8 @@ void MarkBold(std::string& line, const std::vector<Text255>& bold_words, std::si
 // One WriteTopic call: where the bytes go, the topic, and the links rendered so far.
 class TopicWriter {
  public:
-  TopicWriter(WriterContext& ctx, TopicBody& body) : ctx_(ctx), doc_(ctx.document), body_(body) {}
+  TopicWriter(WriterContext& ctx, TopicBody& body)
+      : ctx_(ctx), doc_(ctx.document), body_(body), bold_(!ctx.bold_words.empty()) {}
 
   void Raw(std::string_view bytes) { doc_.WriteBytes(bytes); }
 
@@ -281,7 +282,7 @@ class TopicWriter {
   WRENBIC_INLINE void Line(std::string_view text, bool first, const char* readable = nullptr) {
     std::string_view line = text;
     readable = readable != nullptr ? readable : text.data() + text.size();
-    if (!ctx_.bold_words.empty()) {
+    if (bold_) {
       work_.assign(text);
       MarkBoldWords(work_, ctx_.bold_words);
       line = work_;
@@ -350,6 +351,7 @@ class TopicWriter {
   WriterContext& ctx_;
   RtfDocument& doc_;
   TopicBody& body_;
+  const bool bold_;               // there are bold words to mark
   std::size_t link_counter_ = 0;  // LinkMark characters rendered so far in this topic
   std::string work_;              // the line with its bold marks
 };
