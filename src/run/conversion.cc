@@ -73,10 +73,12 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 // Everything one run owns, created in this order. Nothing outlives the run.
 struct RunStores {
   explicit RunStores(Platform& platform)
-      : swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer),
+      : pool(platform.worker_threads),
+        swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
+  WorkerPool pool;
   SwapStore swap;
   UsedNames used_names;
   RtfDocument document;

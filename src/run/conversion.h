@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -14,6 +15,9 @@ struct Platform {
   FileSystem& files;
   Console& console;
   MemoryInfo& memory;
+  // The threads that prepare reading and writing ahead of the run's own; 0 does everything
+  // in the run's thread. The output is the same for every count.
+  std::size_t worker_threads = WorkerPool::DefaultThreads();
 };
 
 // One whole conversion run in the current folder of `platform.files`: banner, usage switch,

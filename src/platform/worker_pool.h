@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace wrenbic {
+
+// Threads that run jobs handed to them, in the order given, for the stages of a run that
+// prepare their work ahead of the one thread that puts the results together. A pool of no
+// threads runs each job at once, in the thread that hands it over; the results are the same
+// either way, only the time differs. Jobs must not throw: they keep what goes wrong with
+// their results.
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t threads);
+  ~WorkerPool();  // runs the jobs still queued, then ends the threads
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void Submit(std::function<void()> job);
+  std::size_t threads() const { return threads_.size(); }
+
+  // The threads a run uses on this machine: one fewer than its processors, at most eight
+  // (the stages gain little beyond that), none on a single processor.
+  static std::size_t DefaultThreads();
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// A flag that one thread raises when a job's results are complete and another waits for.
+// Raising it publishes everything the job wrote before.
+class Completion {
+ public:
+  void Done() {
+    done_.store(true, std::memory_order_release);
+    done_.notify_all();
+  }
+  void Wait() const {
+    while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
+  }
+  void Reset() { done_.store(false, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> done_{false};
+};
+
+}  // namespace wrenbic
