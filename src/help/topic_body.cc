@@ -100,6 +100,24 @@ void LinkTargetList::Insert(const Text255& key, std::size_t n) {
   size_ += length;
 }
 
+void LinkTargetList::AppendFrom(const LinkTargetList& from, std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  const std::uint32_t* from_ends = from.Ends();
+  const std::uint32_t begin = first == 0 ? 0 : from_ends[first - 1];
+  const std::uint32_t length = from_ends[first + count - 1] - begin;
+  if (count_ + count > key_room_ || size_ + length > byte_room_) {
+    Regrow(count_ + count > key_room_ ? std::max<std::size_t>(2 * key_room_, count_ + count)
+                                      : key_room_,
+           size_ + length > byte_room_ ? std::max<std::size_t>(2 * byte_room_, size_ + length + 48)
+                                       : byte_room_);
+  }
+  std::memcpy(Bytes() + size_, from.Bytes() + begin, length);
+  std::uint32_t* ends = Ends();
+  for (std::size_t k = 0; k < count; ++k) ends[count_ + k] = from_ends[first + k] - begin + size_;
+  count_ += static_cast<std::uint32_t>(count);
+  size_ += length;
+}
+
 void LinkTargetList::RemoveLast() {
   if (count_ == 0) Fatal(kErrorListPosition, "LinkTargetList.RemoveLast");
   --count_;
@@ -156,6 +174,24 @@ void LineList::push_back(std::string_view text) {
   CopyShort(bytes_.get() + size_ + 1, text.data(), text.size());
   size_ += static_cast<std::uint32_t>(1 + text.size());
   ++count_;
+}
+
+void LineList::AppendCounted(std::string_view counted, std::size_t count) {
+  if (count == 0) return;
+  Changed();
+  if (released_) Unrelease();
+  if (size_ + counted.size() > room_) Reserve(counted.size());
+  if (count_ + count > starts_room_) {
+    ReserveLines(std::max<std::size_t>({2 * std::size_t{count_}, count_ + count, kFirstRoom / 16}));
+  }
+  std::memcpy(bytes_.get() + size_, counted.data(), counted.size());
+  std::uint32_t at = size_;
+  for (std::size_t i = 0; i < count; ++i) {
+    starts_[count_ + i] = at;
+    at += 1 + static_cast<unsigned char>(bytes_[at]);
+  }
+  size_ += static_cast<std::uint32_t>(counted.size());
+  count_ += static_cast<std::uint32_t>(count);
 }
 
 void LineList::pop_back() {

@@ -33,6 +33,9 @@ class LinkTargetList {
   // when the list is full.
   void Insert(const Text255& key, std::size_t n);
   void InsertFirst(const Text255& key) { Insert(key, size()); }
+  // Appends keys first .. first + count - 1 of `from`, in their order. The caller makes
+  // sure that the list has room for them.
+  void AppendFrom(const LinkTargetList& from, std::size_t first, std::size_t count);
   // Error 213 when the list is empty.
   void RemoveLast();
   void Reserve(std::size_t capacity) {
@@ -91,6 +94,8 @@ class LineList {
 
   // Appends a text of at most 255 characters (longer ones are cut).
   void push_back(std::string_view text);
+  // Appends the `count` counted texts that make up `counted` exactly, as one piece.
+  void AppendCounted(std::string_view counted, std::size_t count);
   void pop_back();
   void clear();
   void reserve(std::size_t lines);

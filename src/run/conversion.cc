@@ -128,7 +128,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
 
   MarkContext mark{console, stores->log};
   ReaderContext reader{platform.files, console, platform.memory, stores->used_names, stores->swap,
-                       directory,      mark,    topics};
+                       directory,      mark,    topics,          &stores->pool};
   ReadFilePlan(reader);
   RegisterBuiltInTopics(topics, directory, stores->swap);
 

@@ -11,7 +11,7 @@
 
 #include "help/topic_body.h"
 #include "help/upper_case.h"
-#include "platform/line_reader.h"
+#include "source/line_preparer.h"
 #include "source/reader_state.h"
 #include "source/separator.h"
 #include "source/topic_index.h"
@@ -71,13 +71,6 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
     if (UpperChar(text[i]) != upper[i]) return false;
   }
   return true;
-}
-
-// A separator line starts a new topic (it is never stored). Fourteen dashes are a rule drawn
-// inside an entry, not a separator.
-bool IsSeparator(std::string_view line, const ReaderState& state) {
-  return !line.empty() && line[0] == '-' && state.FixedTitle.empty() &&
-         line.find("--------") != std::string_view::npos && line != "--------------";
 }
 
 // The 0-based position where the title text of a title line begins, or npos when the line
@@ -182,9 +175,8 @@ void ShowProgress(Console& console, std::string_view name, std::int32_t free_mem
   std::memcpy(text + length, " mem - ", 7);
   length += 7;
   char digits[16];
-  const std::size_t count =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, free_memory).ptr -
-                               digits);
+  const std::size_t count = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, free_memory).ptr - digits);
   if (count < 8) {
     std::memset(text + length, ' ', 8 - count);
     length += 8 - count;
@@ -206,30 +198,28 @@ class ListFile {
     }
   }
 
-  void Read(LineReader& reader) {
+  void Read(LinePreparer& lines) {
     if (!state_.FixedTitle.empty()) {
       state_.TopicKey = state_.FixedTitle;
       state_.Entry = EntryContext{};
       StartTopic(/*show_progress=*/false);
     }
-    // The line is looked at where the reader holds it; a body line is copied once, with its
-    // tabs expanded, into one buffer for the whole file, so once that has grown reading a
-    // line allocates nothing.
-    std::string_view raw;
-    while (reader.ReadLine(&raw)) {
-      if (IsSeparator(raw, state_)) {
+    // The lines come cut, with their tabs expanded and marked, from the preparer.
+    while (const PreparedLine* line = lines.Next()) {
+      if (line->separator) {
         line_.Clear();
-        line_.Append(raw);
+        line_.Append(line->text);
         Separator(line_);
       } else if (state_.InTopic) {
-        // The reader's view may be read kViewSlack bytes beyond its end, and the expanded
-        // line has room behind it.
-        static_assert(LineReader::kViewSlack >= kTabInputSlack);
-        static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
-        const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded_);
+        // Plain lines after the title go where they belong as they are.
+        if (line->run > 0 && state_.UpperKeywords.empty() && !state_.CaptionPending &&
+            state_.CurrentTitle.size() != state_.BareTitle.size() &&
+            lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody, ctx_.mark)) {
+          continue;
+        }
         line_.Clear();
-        line_.Append(std::string_view(expanded_, length));
-        BodyLine(line_, FindTableWord(expanded_, length));
+        line_.Append(line->text);
+        BodyLine(line_, line->table_at, line->mark);
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -275,8 +265,8 @@ class ListFile {
   }
 
   // `line` has its tabs expanded; its first "TABLE" (in any letter case) stands at
-  // `table_at`, or it has none.
-  void BodyLine(const Text255& line, std::size_t table_at) {
+  // `table_at`, or it has none. `mark`: the line marked ahead, if it was.
+  void BodyLine(const Text255& line, std::size_t table_at, const PreparedMark* mark) {
     upper_.Reset(line.view());
 
     int interrupt = -1;
@@ -296,14 +286,14 @@ class ListFile {
 
     if (table_at != std::string_view::npos) {
       if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {
-        OpenTable(ctx_, state_, line, *number);
+        OpenTable(ctx_, state_, line, *number, mark);
         return;
       }
     }
     if (state_.TableOpen) {
-      AddTableLine(ctx_, state_, line);
+      AddTableLine(ctx_, state_, line, mark);
     } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, ctx_.mark);
+      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, ctx_.mark, mark);
     }
   }
 
@@ -318,7 +308,6 @@ class ListFile {
   ReaderContext& ctx_;
   ReaderState state_;
   Text255 line_;
-  char expanded_[kTabOutputSize] = {};
   UpperLine upper_;
 };
 
@@ -328,15 +317,17 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
   int error = 0;
   std::unique_ptr<InputFile> file = OpenInputAnyCase(ctx.files, file_name, &error);
   if (file == nullptr) return false;
-  LineReader reader(std::move(file));
   ctx.console.Line("processing " + file_name + std::string(38, ' '));
 
+  WorkerPool no_threads(0);
+  LinePreparer lines(std::move(file), ctx.pool != nullptr ? *ctx.pool : no_threads, file_name,
+                     !fixed_title.empty());
   ListFile list(ctx, file_name, fixed_title);
-  list.Read(reader);
+  list.Read(lines);
 
   // A failed read or close of a list file ends it like its end, without a report.
   int close_error = 0;
-  reader.Close(&close_error);
+  lines.Close(&close_error);
   return true;
 }
 

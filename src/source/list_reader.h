@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "platform/worker_pool.h"
 #include "run/naming.h"
 #include "source/index_topics.h"
 #include "xref/link_marker.h"
@@ -24,6 +25,8 @@ struct ReaderContext {
   TopicDirectory& directory;
   MarkContext& mark;
   IndexTopics& topics;
+  // The threads that cut and mark the files ahead; none: the reader's thread does it all.
+  WorkerPool* pool = nullptr;
 };
 
 // Reads one list file and cuts it into topics at its separator lines (or, with a fixed

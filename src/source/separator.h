@@ -8,6 +8,13 @@
 
 namespace wrenbic {
 
+// A separator line starts a new topic (it is never stored); a file with a fixed title has
+// none. Fourteen dashes are a rule drawn inside an entry, not a separator.
+inline bool IsSeparatorLine(std::string_view line, bool fixed_title) {
+  return !line.empty() && line[0] == '-' && !fixed_title &&
+         line.find("--------") != std::string_view::npos && line != "--------------";
+}
+
 // What a separator line says about the entry it starts.
 struct DecodedSeparator {
   Text255 TopicKey;    // the raw key (made unique by the caller)

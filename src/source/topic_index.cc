@@ -187,7 +187,8 @@ Text255 TakeCaption(TopicBody& source, Console& console) {
   return Text255(caption);
 }
 
-void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, const Text255& number) {
+void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, const Text255& number,
+               const PreparedMark* mark) {
   const Text255 caption =
       TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, ctx.console);
   if (state.TableOpen) CloseTable(ctx, state);
@@ -204,10 +205,11 @@ void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, cons
   } else {
     state.CaptionPending = true;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark);
+  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark, mark);
 }
 
-void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line) {
+void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line,
+                  const PreparedMark* mark) {
   if (state.CaptionPending) {
     AddMarkedLine(state.TableName + " " + line.view(), *state.CurrentBody, state.Entry, ctx.mark);
     state.TableBody->SetTitle(line);
@@ -216,7 +218,7 @@ void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line) {
                  ctx.mark);
     state.CaptionPending = false;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark);
+  AddMarkedLine(line, *state.TableBody, state.Entry, ctx.mark, mark);
 }
 
 void CloseTable(ReaderContext& ctx, ReaderState& state) {

@@ -10,6 +10,7 @@
 #include "source/list_reader.h"
 #include "source/reader_state.h"
 #include "xref/link_marker.h"
+#include "xref/prepared_marks.h"
 
 namespace wrenbic {
 
@@ -60,11 +61,13 @@ Text255 TakeCaption(TopicBody& source, Console& console);
 
 // A table marker line: closes the open table, opens the table topic `number` with the line
 // before the marker as its caption (or waits for one), and stores the marker line in it.
-void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, const Text255& number);
+void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, const Text255& number,
+               const PreparedMark* mark = nullptr);
 
 // A body line that is not a marker while a table is open: takes it as the pending caption if
 // one is awaited, then stores it in the table topic.
-void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line);
+void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line,
+                  const PreparedMark* mark = nullptr);
 
 // Registers the open table topic, its subtitle linking back to the topic that holds it.
 void CloseTable(ReaderContext& ctx, ReaderState& state);

@@ -23,6 +23,11 @@ IncompleteLog::~IncompleteLog() {
 }
 
 void IncompleteLog::WriteLine(std::string_view text) {
+  if (capture_ != nullptr) {
+    capture_->append(text);
+    capture_->push_back('\n');
+    return;
+  }
   if (file_ == nullptr || write_error_ != 0) return;
   buffer_.append(text);
   buffer_.push_back('\n');

@@ -14,6 +14,9 @@ class IncompleteLog {
  public:
   IncompleteLog() = default;  // a log that writes nowhere
   IncompleteLog(FileSystem& fs, std::string name);
+  // A log that collects its lines, each with its LF, in *capture: lines found ahead of the
+  // run's order go there until the run writes them to the real log.
+  explicit IncompleteLog(std::string* capture) : capture_(capture) {}
   ~IncompleteLog();
 
   void WriteLine(std::string_view text);
@@ -26,6 +29,7 @@ class IncompleteLog {
  private:
   std::string name_;
   std::unique_ptr<OutputFile> file_;
+  std::string* capture_ = nullptr;
   std::string buffer_;
   int open_error_ = 0;
   int write_error_ = 0;

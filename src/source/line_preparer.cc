@@ -1,0 +1,258 @@
+#include "source/line_preparer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "help/upper_case.h"
+#include "platform/line_reader.h"
+#include "run/naming.h"
+#include "source/separator.h"
+#include "source/topic_index.h"
+
+namespace wrenbic {
+
+namespace {
+
+constexpr std::uint32_t kNoTable = 0xFFFFFFFF;
+// The file is read in blocks of this size.
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// A piece of the file, read back from memory.
+class PieceInput : public InputFile {
+ public:
+  explicit PieceInput(std::string_view bytes) : rest_(bytes) {}
+  std::ptrdiff_t Read(char* buf, std::size_t n, int*) override {
+    n = std::min(n, rest_.size());
+    std::memcpy(buf, rest_.data(), n);
+    rest_.remove_prefix(n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  bool Close(int*) override { return true; }
+
+ private:
+  std::string_view rest_;
+};
+
+// Where the bytes can be cut so that both parts hold whole lines: after the last LF, or
+// else after the last CR that is followed by something else. 0 when there is no such place.
+std::size_t LastCut(std::string_view bytes) {
+  const std::size_t lf = bytes.rfind('\n');
+  if (lf != std::string_view::npos) return lf + 1;
+  // No LF at all: a CR that is not the last byte ends a line of its own.
+  if (bytes.size() < 2) return 0;
+  const std::size_t cr = bytes.rfind('\r', bytes.size() - 2);
+  return cr == std::string_view::npos ? 0 : cr + 1;
+}
+
+// Whether the line may be one of the title forms of an entry: they all begin with one of
+// these words, in any letter case.
+bool MayBeTitleLine(std::string_view line) {
+  char head[7];
+  const std::size_t n = std::min(line.size(), sizeof head);
+  for (std::size_t i = 0; i < n; ++i) head[i] = UpperChar(static_cast<unsigned char>(line[i]));
+  const std::string_view h(head, n);
+  for (std::string_view word : {"INT ", "CMOS ", "CALL ", "MEM ", "MSR ", "OPCODE ", "PORT "}) {
+    if (h.starts_with(word)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct LinePreparer::Piece {
+  std::string bytes;  // whole lines of the file
+  Completion done;
+
+  // What preparing the piece gave.
+  struct Line {
+    std::uint32_t text_at;
+    std::uint32_t text_size;
+    std::uint32_t table_at;  // kNoTable: none
+    std::int64_t mark;       // the MarkRecorder record, -1 when not marked ahead
+    std::uint32_t run;       // plain lines in a row from this one on
+    bool separator;
+  };
+  std::string texts;  // the texts of the lines, back to back
+  std::vector<Line> lines;
+  std::unique_ptr<MarkRecorder> marks;
+
+  // Cuts the piece into lines; with `mark_ahead`, marks every line whose entry is known.
+  void Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead);
+};
+
+void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead) {
+  texts.clear();
+  lines.clear();
+  marks = std::make_unique<MarkRecorder>();
+  texts.reserve(bytes.size() + bytes.size() / 8);
+  LineReader reader(std::make_unique<PieceInput>(bytes));
+  // A fixed-title file is all one entry, the empty one; elsewhere the entry is known from
+  // the first separator of the piece on.
+  bool entry_known = fixed_title;
+  EntryContext entry;
+  // The reports of a separator line are the reader's to write, in order, when it gets there.
+  StringConsole quiet;
+  Text255 line;
+  char expanded[kTabOutputSize] = {};
+  std::string_view raw;
+  while (reader.ReadLine(&raw)) {
+    Line out{static_cast<std::uint32_t>(texts.size()), 0, kNoTable, -1, 0, false};
+    if (IsSeparatorLine(raw, fixed_title)) {
+      out.separator = true;
+      out.text_size = static_cast<std::uint32_t>(raw.size());
+      texts.append(raw);
+      if (mark_ahead) {
+        line.Clear();
+        line.Append(raw);
+        entry = DecodeSeparatorLine(line, file_name, quiet).entry;
+        entry_known = true;
+        quiet.Clear();
+      }
+    } else {
+      static_assert(LineReader::kViewSlack >= kTabInputSlack);
+      static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
+      const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded);
+      const std::size_t table_at = FindTableWord(expanded, length);
+      if (table_at != std::string_view::npos) out.table_at = static_cast<std::uint32_t>(table_at);
+      out.text_size = static_cast<std::uint32_t>(length);
+      texts.append(expanded, length);
+      if (mark_ahead && entry_known) {
+        line.Clear();
+        line.Append(std::string_view(expanded, length));
+        out.mark = marks->Record(line, entry);
+        const bool plain =
+            out.mark >= 0 && !MayBeTitleLine(line.view()) &&
+            (table_at == std::string_view::npos || !TableMarkerNumber(line, table_at).has_value());
+        out.run = plain ? 1 : 0;
+      }
+    }
+    lines.push_back(out);
+  }
+  // The runs, from the end: a run goes on while the marks stay in one scratch topic.
+  for (std::size_t i = lines.size(); i-- > 1;) {
+    Line& before = lines[i - 1];
+    const Line& next = lines[i];
+    if (before.run > 0 && next.run > 0 &&
+        marks->Adjacent(static_cast<std::size_t>(before.mark),
+                        static_cast<std::size_t>(next.mark))) {
+      before.run = next.run + 1;
+    }
+  }
+}
+
+LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
+                           bool fixed_title)
+    : file_(std::move(file)),
+      pool_(pool),
+      file_name_(std::move(file_name)),
+      fixed_title_(fixed_title),
+      ahead_(2 * pool.threads() + 1) {
+  if (file_ == nullptr) ended_ = true;
+}
+
+LinePreparer::~LinePreparer() {
+  for (const std::unique_ptr<Piece>& piece : pieces_) piece->done.Wait();
+}
+
+std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
+  for (;;) {
+    if (ended_ || pending_.size() >= kPieceSize) {
+      std::size_t cut = ended_ ? pending_.size() : LastCut(pending_);
+      if (cut > 0) {
+        auto piece = std::make_unique<Piece>();
+        if (cut == pending_.size()) {
+          piece->bytes = std::move(pending_);
+          pending_.clear();
+        } else {
+          piece->bytes.assign(pending_, 0, cut);
+          pending_.erase(0, cut);
+        }
+        return piece;
+      }
+      if (ended_) return nullptr;
+      // One line longer than the piece: read on to its end.
+    }
+    const std::size_t had = pending_.size();
+    pending_.resize(had + kReadSize);
+    int error = 0;
+    const std::ptrdiff_t n = file_->Read(pending_.data() + had, kReadSize, &error);
+    // A read error ends the file like its physical end, as for the line reader.
+    pending_.resize(had + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+    if (n <= 0) {
+      ended_ = true;
+      continue;
+    }
+    // Ctrl-Z ends the file.
+    const void* eof = std::memchr(pending_.data() + had, 0x1A, static_cast<std::size_t>(n));
+    if (eof != nullptr) {
+      pending_.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - pending_.data()));
+      ended_ = true;
+    }
+  }
+}
+
+void LinePreparer::TopUp() {
+  while (pieces_.size() < ahead_) {
+    std::unique_ptr<Piece> piece = ReadPiece();
+    if (piece == nullptr) return;
+    Piece* p = piece.get();
+    pieces_.push_back(std::move(piece));
+    pool_.Submit([p, this] {
+      try {
+        p->Prepare(file_name_, fixed_title_, /*mark_ahead=*/true);
+      } catch (...) {
+        // Left to the reader's thread, which cuts the piece again without marking ahead.
+        p->lines.clear();
+        p->marks.reset();
+      }
+      p->done.Done();
+    });
+  }
+}
+
+const PreparedLine* LinePreparer::Next() {
+  for (;;) {
+    if (current_ != nullptr && next_line_ < current_->lines.size()) {
+      const Piece::Line& l = current_->lines[next_line_++];
+      line_.separator = l.separator;
+      line_.text = std::string_view(current_->texts).substr(l.text_at, l.text_size);
+      line_.table_at = l.table_at == kNoTable ? std::string_view::npos : l.table_at;
+      line_.mark = nullptr;
+      line_.run = l.run;
+      if (l.mark >= 0) {
+        mark_ = current_->marks->Get(static_cast<std::size_t>(l.mark));
+        line_.mark = &mark_;
+      }
+      return &line_;
+    }
+    current_.reset();
+    TopUp();
+    if (pieces_.empty()) return nullptr;
+    current_ = std::move(pieces_.front());
+    pieces_.pop_front();
+    current_->done.Wait();
+    if (current_->marks == nullptr) current_->Prepare(file_name_, fixed_title_, false);
+    next_line_ = 0;
+    // Keep the pool busy while the reader takes this piece.
+    TopUp();
+  }
+}
+
+bool LinePreparer::ApplyRun(TopicBody& topic, MarkContext& mark) {
+  const Piece::Line& l = current_->lines[next_line_ - 1];
+  if (!current_->marks->ApplyRecords(static_cast<std::size_t>(l.mark), l.run, topic, mark)) {
+    return false;
+  }
+  next_line_ += l.run - 1;
+  return true;
+}
+
+bool LinePreparer::Close(int* error) {
+  if (file_ == nullptr) return true;
+  const bool closed = file_->Close(error);
+  file_.reset();
+  return closed;
+}
+
+}  // namespace wrenbic

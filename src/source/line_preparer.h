@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "help/text255.h"
+#include "platform/file_system.h"
+#include "platform/worker_pool.h"
+#include "xref/prepared_marks.h"
+
+namespace wrenbic {
+
+// A line of a list file as the list reader takes it.
+struct PreparedLine {
+  bool separator = false;
+  // A separator: the line as read. Any other line: its tabs expanded.
+  std::string_view text;
+  std::size_t table_at = std::string_view::npos;  // where its first "TABLE" stands, if any
+  // The line marked for the entry it belongs to; null when it was not marked ahead (the
+  // lines of a piece before its first separator, whose entry is not known there).
+  const PreparedMark* mark = nullptr;
+  // How many lines from this one on, in a row, are plain: marked ahead, no separator, no
+  // title line and no table marker. Once a topic has its title, the reader can add such
+  // lines to the topic or table they go to without looking at them (ApplyRun).
+  std::size_t run = 0;
+};
+
+// Reads a list file in pieces of whole lines and has the worker pool cut each piece into
+// lines, expand their tabs and mark them, a few pieces ahead of the reader; the reader then
+// takes the lines in order and only puts them into topics. The lines are exactly those a
+// LineReader gives for the file: a piece ends after a line end, and the file ends at its
+// physical end, at Ctrl-Z or at a read error.
+class LinePreparer {
+ public:
+  // `fixed_title`: the file is one topic (it has no separators; its entry is empty).
+  LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
+               bool fixed_title);
+  ~LinePreparer();  // waits for the pieces still being prepared
+  LinePreparer(const LinePreparer&) = delete;
+  LinePreparer& operator=(const LinePreparer&) = delete;
+
+  // The next line, or null at the end of the file; valid until the next call.
+  const PreparedLine* Next();
+  // Adds the line Next gave last and the rest of its run to `topic`, as adding each marked
+  // line in turn would, and goes on after them. False, with nothing done, when the topic
+  // cannot take them all (the line is then to be added on its own).
+  bool ApplyRun(TopicBody& topic, MarkContext& mark);
+  // Closes the file; false with *error set when closing failed.
+  bool Close(int* error);
+
+  // A piece is cut at the last line end after this many bytes.
+  static constexpr std::size_t kPieceSize = 32 * 1024;
+
+ private:
+  struct Piece;
+  // Reads the next piece of the file; null at its end.
+  std::unique_ptr<Piece> ReadPiece();
+  // Keeps up to the pool's share of pieces under preparation.
+  void TopUp();
+
+  std::unique_ptr<InputFile> file_;
+  WorkerPool& pool_;
+  const std::string file_name_;
+  const bool fixed_title_;
+  std::size_t ahead_;                          // pieces prepared ahead at most
+  std::string pending_;                        // bytes read after the last piece's end
+  bool ended_ = false;                         // nothing more is read from the file
+  std::deque<std::unique_ptr<Piece>> pieces_;  // handed to the pool, in file order
+  std::unique_ptr<Piece> current_;             // the piece whose lines are taken
+  std::size_t next_line_ = 0;
+  PreparedLine line_;
+  PreparedMark mark_;
+};
+
+}  // namespace wrenbic

@@ -1,0 +1,115 @@
+#include "xref/prepared_marks.h"
+
+#include <new>
+
+#include "help/limits.h"
+#include "platform/run_stop.h"
+
+namespace wrenbic {
+
+namespace {
+
+// A scratch topic takes lines until it is this close to the limit of its lists: a line adds
+// one stored line and at most one key for every three of its characters.
+constexpr std::size_t kScratchLines = kMaxListEntries - 1;
+constexpr std::size_t kScratchKeys = kMaxListEntries - Text255::kMax;
+
+}  // namespace
+
+MarkRecorder::MarkRecorder() { bodies_.push_back(std::make_unique<TopicBody>()); }
+
+std::int64_t MarkRecorder::Record(const Text255& line, const EntryContext& entry) {
+  if (bodies_.back()->Lines.size() >= kScratchLines ||
+      bodies_.back()->LinkTargets.size() >= kScratchKeys) {
+    bodies_.push_back(std::make_unique<TopicBody>());
+  }
+  TopicBody& body = *bodies_.back();
+  const std::size_t keys_before = body.LinkTargets.size();
+  const std::size_t console_before = console_.text().size();
+  const std::size_t log_before = log_text_.size();
+  try {
+    AddMarkedLine(line, body, entry, mark_);
+  } catch (const RunStop&) {
+    // The line is marked again in order, where the same stop comes at its proper place.
+    return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  entries_.push_back(Entry{
+      static_cast<std::uint32_t>(bodies_.size() - 1),
+      static_cast<std::uint32_t>(body.Lines.size() - 1),
+      static_cast<std::uint32_t>(keys_before),
+      static_cast<std::uint32_t>(body.LinkTargets.size() - keys_before),
+      static_cast<std::uint32_t>(console_before),
+      static_cast<std::uint32_t>(console_.text().size() - console_before),
+      static_cast<std::uint32_t>(log_before),
+      static_cast<std::uint32_t>(log_text_.size() - log_before),
+  });
+  return static_cast<std::int64_t>(entries_.size() - 1);
+}
+
+PreparedMark MarkRecorder::Get(std::size_t record) const {
+  const Entry& e = entries_[record];
+  const TopicBody& body = *bodies_[e.body];
+  PreparedMark mark;
+  mark.stored = body.Lines.View(e.line);
+  mark.keys = &body.LinkTargets;
+  mark.first_key = e.first_key;
+  mark.key_count = e.key_count;
+  mark.console_text = std::string_view(console_.text()).substr(e.console_at, e.console_size);
+  mark.log_text = std::string_view(log_text_).substr(e.log_at, e.log_size);
+  return mark;
+}
+
+bool MarkRecorder::Adjacent(std::size_t first, std::size_t last) const {
+  return entries_[first].body == entries_[last].body;
+}
+
+bool MarkRecorder::ApplyRecords(std::size_t first, std::size_t count, TopicBody& topic,
+                                MarkContext& mark) const {
+  const Entry& a = entries_[first];
+  const Entry& z = entries_[first + count - 1];
+  const std::size_t keys = z.first_key + z.key_count - a.first_key;
+  if (topic.Lines.size() + count >= kMaxListEntries ||
+      topic.LinkTargets.size() + keys >= kMaxListEntries) {
+    return false;
+  }
+  const std::string_view console_text =
+      std::string_view(console_.text())
+          .substr(a.console_at, z.console_at + z.console_size - a.console_at);
+  if (!console_text.empty()) mark.console.Write(console_text);
+  for (std::string_view rest =
+           std::string_view(log_text_).substr(a.log_at, z.log_at + z.log_size - a.log_at);
+       !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    mark.log.WriteLine(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  const TopicBody& body = *bodies_[a.body];
+  topic.LinkTargets.AppendFrom(body.LinkTargets, a.first_key, keys);
+  const char* begin = body.Lines.View(a.line).data() - 1;  // the first line's length byte
+  const std::string_view last = body.Lines.View(z.line);
+  topic.Lines.AppendCounted(
+      std::string_view(begin, static_cast<std::size_t>(last.data() + last.size() - begin)), count);
+  return true;
+}
+
+void ApplyMarkedLine(const Text255& line, const PreparedMark& prepared, TopicBody& topic,
+                     const EntryContext& entry, MarkContext& mark) {
+  if (topic.LinkTargets.size() + prepared.key_count >= kMaxListEntries) {
+    AddMarkedLine(line, topic, entry, mark);
+    return;
+  }
+  if (!prepared.console_text.empty()) mark.console.Write(prepared.console_text);
+  for (std::string_view rest = prepared.log_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    mark.log.WriteLine(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  for (std::size_t k = 0; k < prepared.key_count; ++k) {
+    topic.AddLinkTarget(Text255((*prepared.keys)[prepared.first_key + k]), 0);
+  }
+  topic.AppendLine(prepared.stored);
+}
+
+}  // namespace wrenbic
