@@ -36,13 +36,32 @@ class PieceInput : public InputFile {
 
 // Where the bytes can be cut so that both parts hold whole lines: after the last LF, or
 // else after the last CR that is followed by something else. 0 when there is no such place.
-std::size_t LastCut(std::string_view bytes) {
+std::size_t LastLineEnd(std::string_view bytes) {
   const std::size_t lf = bytes.rfind('\n');
   if (lf != std::string_view::npos) return lf + 1;
   // No LF at all: a CR that is not the last byte ends a line of its own.
   if (bytes.size() < 2) return 0;
   const std::size_t cr = bytes.rfind('\r', bytes.size() - 2);
   return cr == std::string_view::npos ? 0 : cr + 1;
+}
+
+// The last separator line of the bytes (which begin at a line start) as the line reader
+// gives it: its first 255 bytes, the marks read as spaces. Empty when there is none.
+std::string LastSeparatorLine(std::string_view bytes) {
+  for (std::size_t p = bytes.size(); p > 0;) {
+    const std::size_t q = bytes.rfind('-', p - 1);
+    if (q == std::string_view::npos) break;
+    p = q;
+    if (q > 0 && bytes[q - 1] != '\n' && bytes[q - 1] != '\r') continue;  // not a line start
+    std::size_t stop = bytes.find_first_of("\r\n", q);
+    if (stop == std::string_view::npos) stop = bytes.size();
+    std::string line(bytes.substr(q, std::min<std::size_t>(stop - q, Text255::kMax)));
+    for (char& c : line) {
+      if (c >= '\x02' && c <= '\x04') c = ' ';
+    }
+    if (IsSeparatorLine(line, false)) return line;
+  }
+  return std::string();
 }
 
 // Whether the line may be one of the title forms of an entry: they all begin with one of
@@ -61,7 +80,11 @@ bool MayBeTitleLine(std::string_view line) {
 }  // namespace
 
 struct LinePreparer::Piece {
-  std::string bytes;  // whole lines of the file
+  std::unique_ptr<char[]> data;
+  std::string_view bytes;  // whole lines of the file, in data
+  // The last separator line before the piece, which gives the entry its first lines belong
+  // to; empty when there is none (or the file has a fixed title).
+  std::string entry_line;
   Completion done;
 
   // What preparing the piece gave.
@@ -87,13 +110,18 @@ void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, 
   marks = std::make_unique<MarkRecorder>();
   texts.reserve(bytes.size() + bytes.size() / 8);
   LineReader reader(std::make_unique<PieceInput>(bytes));
-  // A fixed-title file is all one entry, the empty one; elsewhere the entry is known from
-  // the first separator of the piece on.
+  // A fixed-title file is all one entry, the empty one; elsewhere the entry is that of the
+  // last separator so far, known once the file has had one.
   bool entry_known = fixed_title;
   EntryContext entry;
   // The reports of a separator line are the reader's to write, in order, when it gets there.
   StringConsole quiet;
   Text255 line;
+  if (mark_ahead && !entry_line.empty()) {
+    entry = DecodeSeparatorLine(Text255(entry_line), file_name, quiet).entry;
+    entry_known = true;
+    quiet.Clear();
+  }
   char expanded[kTabOutputSize] = {};
   std::string_view raw;
   while (reader.ReadLine(&raw)) {
@@ -142,11 +170,12 @@ void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, 
 }
 
 LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
-                           bool fixed_title)
+                           bool fixed_title, std::size_t piece_size)
     : file_(std::move(file)),
       pool_(pool),
       file_name_(std::move(file_name)),
       fixed_title_(fixed_title),
+      piece_size_(std::max<std::size_t>(piece_size, 1)),
       ahead_(2 * pool.threads() + 1) {
   if (file_ == nullptr) ended_ = true;
 }
@@ -156,40 +185,58 @@ LinePreparer::~LinePreparer() {
 }
 
 std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
+  if (ended_ && pending_.empty()) return nullptr;
+  // The piece starts with the bytes after the last one's cut and gets the file's next blocks
+  // read straight into it, until it holds a line end past the piece size or the file ends.
+  auto piece = std::make_unique<Piece>();
+  std::size_t room = pending_.size() + kReadSize;
+  auto data = std::make_unique_for_overwrite<char[]>(room);
+  std::size_t size = pending_.size();
+  if (size > 0) std::memcpy(data.get(), pending_.data(), size);
+  pending_.clear();
+  std::size_t cut = 0;
   for (;;) {
-    if (ended_ || pending_.size() >= kPieceSize) {
-      std::size_t cut = ended_ ? pending_.size() : LastCut(pending_);
-      if (cut > 0) {
-        auto piece = std::make_unique<Piece>();
-        if (cut == pending_.size()) {
-          piece->bytes = std::move(pending_);
-          pending_.clear();
-        } else {
-          piece->bytes.assign(pending_, 0, cut);
-          pending_.erase(0, cut);
-        }
-        return piece;
-      }
-      if (ended_) return nullptr;
+    if (ended_) {
+      cut = size;
+      break;
+    }
+    if (size >= piece_size_) {
+      cut = LastLineEnd(std::string_view(data.get(), size));
+      if (cut > 0) break;
       // One line longer than the piece: read on to its end.
     }
-    const std::size_t had = pending_.size();
-    pending_.resize(had + kReadSize);
+    if (room - size < kReadSize) {
+      auto larger = std::make_unique_for_overwrite<char[]>(2 * room);
+      std::memcpy(larger.get(), data.get(), size);
+      data = std::move(larger);
+      room *= 2;
+    }
     int error = 0;
-    const std::ptrdiff_t n = file_->Read(pending_.data() + had, kReadSize, &error);
-    // A read error ends the file like its physical end, as for the line reader.
-    pending_.resize(had + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+    const std::ptrdiff_t n = file_->Read(data.get() + size, kReadSize, &error);
     if (n <= 0) {
+      // A read error ends the file like its physical end, as for the line reader.
       ended_ = true;
       continue;
     }
     // Ctrl-Z ends the file.
-    const void* eof = std::memchr(pending_.data() + had, 0x1A, static_cast<std::size_t>(n));
+    const void* eof = std::memchr(data.get() + size, 0x1A, static_cast<std::size_t>(n));
     if (eof != nullptr) {
-      pending_.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - pending_.data()));
+      size = static_cast<std::size_t>(static_cast<const char*>(eof) - data.get());
       ended_ = true;
+    } else {
+      size += static_cast<std::size_t>(n);
     }
   }
+  if (cut == 0) return nullptr;  // the file ended with nothing left
+  pending_.assign(data.get() + cut, size - cut);
+  piece->data = std::move(data);
+  piece->bytes = std::string_view(piece->data.get(), cut);
+  if (!fixed_title_) {
+    piece->entry_line = entry_line_;
+    std::string last = LastSeparatorLine(piece->bytes);
+    if (!last.empty()) entry_line_ = std::move(last);
+  }
+  return piece;
 }
 
 void LinePreparer::TopUp() {

@@ -22,7 +22,7 @@ struct PreparedLine {
   std::string_view text;
   std::size_t table_at = std::string_view::npos;  // where its first "TABLE" stands, if any
   // The line marked for the entry it belongs to; null when it was not marked ahead (the
-  // lines of a piece before its first separator, whose entry is not known there).
+  // lines before the first separator of a list file, which belong to no entry).
   const PreparedMark* mark = nullptr;
   // How many lines from this one on, in a row, are plain: marked ahead, no separator, no
   // title line and no table marker. Once a topic has its title, the reader can add such
@@ -31,15 +31,17 @@ struct PreparedLine {
 };
 
 // Reads a list file in pieces of whole lines and has the worker pool cut each piece into
-// lines, expand their tabs and mark them, a few pieces ahead of the reader; the reader then
+// lines, expand their tabs and mark them (each piece knows the last separator line before
+// it, so its lines' entry), a few pieces ahead of the reader; the reader then
 // takes the lines in order and only puts them into topics. The lines are exactly those a
 // LineReader gives for the file: a piece ends after a line end, and the file ends at its
 // physical end, at Ctrl-Z or at a read error.
 class LinePreparer {
  public:
   // `fixed_title`: the file is one topic (it has no separators; its entry is empty).
+  // `piece_size`: see kPieceSize (tests cut pieces tiny).
   LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
-               bool fixed_title);
+               bool fixed_title, std::size_t piece_size = kPieceSize);
   ~LinePreparer();  // waits for the pieces still being prepared
   LinePreparer(const LinePreparer&) = delete;
   LinePreparer& operator=(const LinePreparer&) = delete;
@@ -67,8 +69,10 @@ class LinePreparer {
   WorkerPool& pool_;
   const std::string file_name_;
   const bool fixed_title_;
+  const std::size_t piece_size_;
   std::size_t ahead_;                          // pieces prepared ahead at most
   std::string pending_;                        // bytes read after the last piece's end
+  std::string entry_line_;                     // the last separator line of the pieces so far
   bool ended_ = false;                         // nothing more is read from the file
   std::deque<std::unique_ptr<Piece>> pieces_;  // handed to the pool, in file order
   std::unique_ptr<Piece> current_;             // the piece whose lines are taken

@@ -1,0 +1,190 @@
+#include "source/line_preparer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "help/topic_body.h"
+#include "platform/console.h"
+#include "platform/line_reader.h"
+#include "platform/worker_pool.h"
+#include "run/naming.h"
+#include "source/separator.h"
+#include "xref/incomplete_log.h"
+
+namespace wrenbic {
+namespace {
+
+// A file that gives at most `step` bytes per read and, when asked, a read error at its end.
+class SteppedInput : public InputFile {
+ public:
+  SteppedInput(std::string contents, std::size_t step, bool fail_at_end)
+      : contents_(std::move(contents)), step_(step), fail_at_end_(fail_at_end) {}
+  std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+    const std::size_t count = std::min({n, step_, contents_.size() - at_});
+    if (count == 0 && fail_at_end_) {
+      *error = EIO;
+      return -1;
+    }
+    std::memcpy(buf, contents_.data() + at_, count);
+    at_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  bool Close(int*) override { return true; }
+
+ private:
+  std::string contents_;
+  std::size_t step_;
+  bool fail_at_end_;
+  std::size_t at_ = 0;
+};
+
+// What the reader takes from a line: whether it separates, and its text.
+struct Taken {
+  bool separator;
+  std::string text;
+  bool operator==(const Taken&) const = default;
+};
+
+// The lines as a LineReader gives them, tabs expanded on all but separators.
+std::vector<Taken> ReadDirectly(const std::string& contents, bool fixed_title) {
+  LineReader reader(std::make_unique<SteppedInput>(contents, contents.size() + 1, false));
+  std::vector<Taken> out;
+  Text255 line;
+  while (reader.ReadLine(&line)) {
+    const bool separator = IsSeparatorLine(line.view(), fixed_title);
+    if (!separator) ExpandTabs(line);
+    out.push_back({separator, line.str()});
+  }
+  return out;
+}
+
+std::vector<Taken> ReadPrepared(const std::string& contents, bool fixed_title, std::size_t step,
+                                std::size_t piece_size, WorkerPool& pool, bool fail_at_end) {
+  LinePreparer lines(std::make_unique<SteppedInput>(contents, step, fail_at_end), pool, "f.lst",
+                     fixed_title, piece_size);
+  std::vector<Taken> out;
+  while (const PreparedLine* line = lines.Next()) {
+    out.push_back({line->separator, std::string(line->text)});
+  }
+  return out;
+}
+
+TEST(LinePreparer, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
+  const std::string separator = "--------D-2101-------------------------";
+  const std::string cases[] = {
+      "",
+      "one line without end",
+      "a\r\nb\nc\rd\r\n\r\n\n\re",
+      "\r\r\r\n\n",  // empty lines of every kind
+      std::string(300, 'x') + "\r\n" + std::string(600, 'y') + "\rshort\n",
+      "tab\there\t\tand\tthere\n\x02\x03\x04 marks read as spaces\n",
+      "before\x1A after Ctrl-Z\nnever read\n",
+      separator + "\r\nINT 21 - body\r\n--------------\r\n\tindented\r\n" + separator + "\r\n",
+  };
+  WorkerPool none(0);
+  WorkerPool three(3);
+  for (const std::string& contents : cases) {
+    for (bool fixed_title : {false, true}) {
+      const std::vector<Taken> expected = ReadDirectly(contents, fixed_title);
+      for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{4096}}) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
+          for (WorkerPool* pool : {&none, &three}) {
+            EXPECT_EQ(ReadPrepared(contents, fixed_title, step, piece, *pool, false), expected)
+                << "contents " << ::testing::PrintToString(contents) << " step " << step
+                << " piece " << piece << " threads " << pool->threads();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LinePreparer, AReadErrorEndsTheFileLikeItsEnd) {
+  WorkerPool pool(2);
+  const std::string contents = "first\r\nsecond without end";
+  EXPECT_EQ(ReadPrepared(contents, false, 4, 8, pool, true), ReadDirectly(contents, false));
+}
+
+// Marking ahead gives what marking the line in its topic gives, and a run of plain lines
+// goes in as one piece with the same result.
+TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
+  const std::string contents =
+      "text before any separator: INT 21/AH=4Ch\r\n"
+      "--------D-214C-------------------------------\r\n"
+      "INT 21 - DOS 2+ - TERMINATE WITH RETURN CODE\r\n"
+      "\tAH = 4Ch\r\n"
+      "SeeAlso: AH=00h,AH=31h,INT 20,#01234 and function 4Dh\r\n"
+      "plain line\r\n"
+      "another plain line with INT 2F/AX=1680h in it\r\n"
+      "(Table 01234)\r\n"
+      "--------V-1000-------------------------------\r\n"
+      "INT 10 - VIDEO - SET MODE\r\n"
+      "see AX=4F02h and also AL=13h\r\n";
+  const std::vector<Taken> all = ReadDirectly(contents, false);
+  for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+    WorkerPool pool(threads);
+    LinePreparer lines(std::make_unique<SteppedInput>(contents, 7, false), pool, "interrup.a",
+                       false, 120);
+    StringConsole direct_console;
+    StringConsole prepared_console;
+    std::string direct_log_text;
+    std::string prepared_log_text;
+    IncompleteLog direct_log(&direct_log_text);
+    IncompleteLog prepared_log(&prepared_log_text);
+    MarkContext direct_mark{direct_console, direct_log};
+    MarkContext prepared_mark{prepared_console, prepared_log};
+    TopicBody direct;
+    TopicBody prepared;
+    EntryContext entry;
+    std::size_t marked = 0;
+    std::size_t runs = 0;
+    std::size_t i = 0;  // the line of `all` that Next gave
+    while (const PreparedLine* line = lines.Next()) {
+      ASSERT_LT(i, all.size());
+      if (line->separator) {
+        entry = DecodeSeparatorLine(Text255(line->text), "interrup.a", direct_console).entry;
+        ++i;
+        continue;
+      }
+      if (line->mark == nullptr) {
+        ++i;
+        continue;
+      }
+      std::size_t taken = 1;
+      if (line->run > 1) {
+        taken = line->run;
+        ASSERT_TRUE(lines.ApplyRun(prepared, prepared_mark));
+        ++runs;
+      } else {
+        ApplyMarkedLine(Text255(line->text), *line->mark, prepared, entry, prepared_mark);
+      }
+      for (std::size_t j = i; j < i + taken; ++j) {
+        AddMarkedLine(Text255(all[j].text), direct, entry, direct_mark);
+      }
+      marked += taken;
+      i += taken;
+    }
+    EXPECT_EQ(i, all.size());
+    EXPECT_GT(marked, 6u);
+    EXPECT_GT(runs, 0u);
+    ASSERT_EQ(prepared.Lines.size(), direct.Lines.size());
+    for (std::size_t k = 0; k < direct.Lines.size(); ++k) {
+      EXPECT_EQ(prepared.Lines.View(k), direct.Lines.View(k)) << k;
+    }
+    ASSERT_EQ(prepared.LinkTargets.size(), direct.LinkTargets.size());
+    EXPECT_GT(direct.LinkTargets.size(), 5u);
+    for (std::size_t k = 0; k < direct.LinkTargets.size(); ++k) {
+      EXPECT_EQ(prepared.LinkTargets[k], direct.LinkTargets[k]) << k;
+    }
+    EXPECT_EQ(prepared_console.text(), direct_console.text());
+    EXPECT_EQ(prepared_log_text, direct_log_text);
+  }
+}
+
+}  // namespace
+}  // namespace wrenbic
