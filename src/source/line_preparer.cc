@@ -15,7 +15,8 @@ namespace wrenbic {
 namespace {
 
 constexpr std::uint32_t kNoTable = 0xFFFFFFFF;
-// The file is read in blocks of this size.
+// The file is read in blocks of the piece size, within these bounds.
+constexpr std::size_t kLeastRead = 4 * 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
 
 // A piece of the file, read back from memory.
@@ -43,6 +44,14 @@ std::size_t LastLineEnd(std::string_view bytes) {
   if (bytes.size() < 2) return 0;
   const std::size_t cr = bytes.rfind('\r', bytes.size() - 2);
   return cr == std::string_view::npos ? 0 : cr + 1;
+}
+
+// Where to cut the bytes (at least `size` of them) for a piece of about `size`: after the
+// first LF from there on, else after the last line end. 0 when there is no line end.
+std::size_t CutAfter(std::string_view bytes, std::size_t size) {
+  const std::size_t lf = bytes.find('\n', size - 1);
+  if (lf != std::string_view::npos) return lf + 1;
+  return LastLineEnd(bytes);
 }
 
 // The last separator line of the bytes (which begin at a line start) as the line reader
@@ -176,6 +185,7 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
       file_name_(std::move(file_name)),
       fixed_title_(fixed_title),
       piece_size_(std::max<std::size_t>(piece_size, 1)),
+      next_piece_size_(std::min(piece_size_, kFirstPieceSize)),
       ahead_(2 * pool.threads() + 1) {
   if (file_ == nullptr) ended_ = true;
 }
@@ -189,7 +199,7 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
   // The piece starts with the bytes after the last one's cut and gets the file's next blocks
   // read straight into it, until it holds a line end past the piece size or the file ends.
   auto piece = std::make_unique<Piece>();
-  std::size_t room = pending_.size() + kReadSize;
+  std::size_t room = pending_.size() + std::clamp(next_piece_size_, kLeastRead, kReadSize);
   auto data = std::make_unique_for_overwrite<char[]>(room);
   std::size_t size = pending_.size();
   if (size > 0) std::memcpy(data.get(), pending_.data(), size);
@@ -200,19 +210,20 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
       cut = size;
       break;
     }
-    if (size >= piece_size_) {
-      cut = LastLineEnd(std::string_view(data.get(), size));
+    if (size >= next_piece_size_) {
+      cut = CutAfter(std::string_view(data.get(), size), next_piece_size_);
       if (cut > 0) break;
       // One line longer than the piece: read on to its end.
     }
-    if (room - size < kReadSize) {
-      auto larger = std::make_unique_for_overwrite<char[]>(2 * room);
+    const std::size_t want = std::clamp(next_piece_size_, kLeastRead, kReadSize);
+    if (room - size < want) {
+      auto larger = std::make_unique_for_overwrite<char[]>(std::max(2 * room, size + want));
       std::memcpy(larger.get(), data.get(), size);
       data = std::move(larger);
-      room *= 2;
+      room = std::max(2 * room, size + want);
     }
     int error = 0;
-    const std::ptrdiff_t n = file_->Read(data.get() + size, kReadSize, &error);
+    const std::ptrdiff_t n = file_->Read(data.get() + size, want, &error);
     if (n <= 0) {
       // A read error ends the file like its physical end, as for the line reader.
       ended_ = true;
@@ -228,6 +239,7 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
     }
   }
   if (cut == 0) return nullptr;  // the file ended with nothing left
+  next_piece_size_ = std::min(2 * next_piece_size_, piece_size_);
   pending_.assign(data.get() + cut, size - cut);
   piece->data = std::move(data);
   piece->bytes = std::string_view(piece->data.get(), cut);

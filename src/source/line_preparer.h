@@ -55,8 +55,11 @@ class LinePreparer {
   // Closes the file; false with *error set when closing failed.
   bool Close(int* error);
 
-  // A piece is cut at the last line end after this many bytes.
+  // A piece is cut at the last line end after this many bytes. The first pieces of a file
+  // are smaller, from kFirstPieceSize on, each twice the last: the reader waits for the
+  // first piece of each file, and the pool prepares the next ones meanwhile.
   static constexpr std::size_t kPieceSize = 32 * 1024;
+  static constexpr std::size_t kFirstPieceSize = 2 * 1024;
 
  private:
   struct Piece;
@@ -70,6 +73,7 @@ class LinePreparer {
   const std::string file_name_;
   const bool fixed_title_;
   const std::size_t piece_size_;
+  std::size_t next_piece_size_;
   std::size_t ahead_;                          // pieces prepared ahead at most
   std::string pending_;                        // bytes read after the last piece's end
   std::string entry_line_;                     // the last separator line of the pieces so far
