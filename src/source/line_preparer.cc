@@ -108,6 +108,15 @@ struct LinePreparer::Piece {
   std::string texts;  // the texts of the lines, back to back
   std::vector<Line> lines;
   std::unique_ptr<MarkRecorder> marks;
+  // What the separators say (a separator's `mark` is its index here) and the reports they
+  // give, one after the other.
+  struct Decoded {
+    DecodedSeparator separator;
+    std::uint32_t report_at;
+    std::uint32_t report_size;
+  };
+  std::vector<Decoded> decoded;
+  std::string reports;
 
   // Cuts the piece into lines; with `mark_ahead`, marks every line whose entry is known.
   void Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead);
@@ -116,6 +125,8 @@ struct LinePreparer::Piece {
 void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead) {
   texts.clear();
   lines.clear();
+  decoded.clear();
+  reports.clear();
   marks = std::make_unique<MarkRecorder>();
   texts.reserve(bytes.size() + bytes.size() / 8);
   LineReader reader(std::make_unique<PieceInput>(bytes));
@@ -142,8 +153,13 @@ void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, 
       if (mark_ahead) {
         line.Clear();
         line.Append(raw);
-        entry = DecodeSeparatorLine(line, file_name, quiet).entry;
+        DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
+        entry = separator.entry;
         entry_known = true;
+        out.mark = static_cast<std::int64_t>(decoded.size());
+        decoded.push_back({std::move(separator), static_cast<std::uint32_t>(reports.size()),
+                           static_cast<std::uint32_t>(quiet.text().size())});
+        reports += quiet.text();
         quiet.Clear();
       }
     } else {
@@ -278,8 +294,16 @@ const PreparedLine* LinePreparer::Next() {
       line_.text = std::string_view(current_->texts).substr(l.text_at, l.text_size);
       line_.table_at = l.table_at == kNoTable ? std::string_view::npos : l.table_at;
       line_.mark = nullptr;
+      line_.decoded = nullptr;
       line_.run = l.run;
-      if (l.mark >= 0) {
+      if (l.separator) {
+        if (l.mark >= 0) {
+          const Piece::Decoded& d = current_->decoded[static_cast<std::size_t>(l.mark)];
+          line_.decoded = &d.separator;
+          line_.decode_report =
+              std::string_view(current_->reports).substr(d.report_at, d.report_size);
+        }
+      } else if (l.mark >= 0) {
         mark_ = current_->marks->Get(static_cast<std::size_t>(l.mark));
         line_.mark = &mark_;
       }

@@ -11,6 +11,7 @@
 #include "help/text255.h"
 #include "platform/file_system.h"
 #include "platform/worker_pool.h"
+#include "source/separator.h"
 #include "xref/prepared_marks.h"
 
 namespace wrenbic {
@@ -28,6 +29,9 @@ struct PreparedLine {
   // title line and no table marker. Once a topic has its title, the reader can add such
   // lines to the topic or table they go to without looking at them (ApplyRun).
   std::size_t run = 0;
+  // A separator decoded ahead, and the console text decoding it gives; null when it was not.
+  const DecodedSeparator* decoded = nullptr;
+  std::string_view decode_report;
 };
 
 // Reads a list file in pieces of whole lines and has the worker pool cut each piece into

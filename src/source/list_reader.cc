@@ -209,7 +209,7 @@ class ListFile {
       if (line->separator) {
         line_.Clear();
         line_.Append(line->text);
-        Separator(line_);
+        Separator(line_, line->decoded, line->decode_report);
       } else if (state_.InTopic) {
         // Plain lines after the title go where they belong as they are.
         if (line->run > 0 && state_.UpperKeywords.empty() && !state_.CaptionPending &&
@@ -228,12 +228,19 @@ class ListFile {
   }
 
  private:
-  void Separator(const Text255& line) {
+  // `decoded`: the line decoded ahead, with the console text that gave (`report`), if it was.
+  void Separator(const Text255& line, const DecodedSeparator* decoded, std::string_view report) {
     if (state_.TableOpen) CloseTable(ctx_, state_);
     if (state_.TopicPending) CloseTopic();
-    DecodedSeparator decoded = DecodeSeparatorLine(line, state_.FileName, ctx_.console);
-    state_.TopicKey = std::move(decoded.TopicKey);
-    state_.Entry = std::move(decoded.entry);
+    if (decoded != nullptr) {
+      if (!report.empty()) ctx_.console.Write(report);
+      state_.TopicKey = decoded->TopicKey;
+      state_.Entry = decoded->entry;
+    } else {
+      DecodedSeparator here = DecodeSeparatorLine(line, state_.FileName, ctx_.console);
+      state_.TopicKey = std::move(here.TopicKey);
+      state_.Entry = std::move(here.entry);
+    }
     if (EqualsIgnoringCase(state_.TopicKey.view(), "SECTION")) {
       state_.InTopic = false;
       return;

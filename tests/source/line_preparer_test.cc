@@ -124,7 +124,9 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
       "(Table 01234)\r\n"
       "--------V-1000-------------------------------\r\n"
       "INT 10 - VIDEO - SET MODE\r\n"
-      "see AX=4F02h and also AL=13h\r\n";
+      "see AX=4F02h and also AL=13h\r\n"
+      "--------!---malformed------------------\r\n"
+      "text of a malformed entry, INT 13\r\n";
   const std::vector<Taken> all = ReadDirectly(contents, false);
   for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
     WorkerPool pool(threads);
@@ -143,11 +145,21 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
     EntryContext entry;
     std::size_t marked = 0;
     std::size_t runs = 0;
+    bool reported = false;
     std::size_t i = 0;  // the line of `all` that Next gave
     while (const PreparedLine* line = lines.Next()) {
       ASSERT_LT(i, all.size());
       if (line->separator) {
-        entry = DecodeSeparatorLine(Text255(line->text), "interrup.a", direct_console).entry;
+        // Decoded ahead as in place, with the same report for a malformed one.
+        StringConsole report;
+        const DecodedSeparator here =
+            DecodeSeparatorLine(Text255(line->text), "interrup.a", report);
+        entry = here.entry;
+        ASSERT_NE(line->decoded, nullptr);
+        EXPECT_EQ(line->decoded->TopicKey, here.TopicKey);
+        EXPECT_EQ(line->decoded->entry.EntryAx, here.entry.EntryAx);
+        EXPECT_EQ(line->decode_report, report.text());
+        reported |= !report.text().empty();
         ++i;
         continue;
       }
@@ -172,6 +184,7 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
     EXPECT_EQ(i, all.size());
     EXPECT_GT(marked, 6u);
     EXPECT_GT(runs, 0u);
+    EXPECT_TRUE(reported);
     ASSERT_EQ(prepared.Lines.size(), direct.Lines.size());
     for (std::size_t k = 0; k < direct.Lines.size(); ++k) {
       EXPECT_EQ(prepared.Lines.View(k), direct.Lines.View(k)) << k;
