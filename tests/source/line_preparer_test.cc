@@ -125,7 +125,7 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
       "--------V-1000-------------------------------\r\n"
       "INT 10 - VIDEO - SET MODE\r\n"
       "see AX=4F02h and also AL=13h\r\n"
-      "--------!---malformed------------------\r\n"
+      "-------b-MF0000000--------------------------\r\n"
       "text of a malformed entry, INT 13\r\n";
   const std::vector<Taken> all = ReadDirectly(contents, false);
   for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
