@@ -1,5 +1,7 @@
 #include "source/line_preparer.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -54,21 +56,55 @@ std::size_t CutAfter(std::string_view bytes, std::size_t size) {
   return LastLineEnd(bytes);
 }
 
-// The last separator line of the bytes (which begin at a line start) as the line reader
-// gives it: its first 255 bytes, the marks read as spaces. Empty when there is none.
+// The line that starts at `start` as the line reader gives it, when it is a separator: its
+// first 255 bytes, the marks read as spaces (which changes nothing the separator test looks
+// at). Empty otherwise.
+std::string SeparatorLineAt(std::string_view bytes, std::size_t start) {
+  if (bytes[start] != '-') return std::string();
+  std::size_t stop = bytes.find_first_of("\r\n", start);
+  if (stop == std::string_view::npos) stop = bytes.size();
+  std::string line(bytes.substr(start, std::min<std::size_t>(stop - start, Text255::kMax)));
+  if (!IsSeparatorLine(line, false)) return std::string();
+  for (char& c : line) {
+    if (c >= '\x02' && c <= '\x04') c = ' ';
+  }
+  return line;
+}
+
+// Whether a CR not followed by a LF ends a line in the bytes.
+bool HasLoneCr(std::string_view bytes) {
+  for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos;
+       cr = bytes.find('\r', cr + 1)) {
+    if (cr + 1 < bytes.size() && bytes[cr + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// The last separator line of the bytes (which begin at a line start), as SeparatorLineAt
+// gives it; empty when there is none.
 std::string LastSeparatorLine(std::string_view bytes) {
-  for (std::size_t p = bytes.size(); p > 0;) {
-    const std::size_t q = bytes.rfind('-', p - 1);
-    if (q == std::string_view::npos) break;
-    p = q;
-    if (q > 0 && bytes[q - 1] != '\n' && bytes[q - 1] != '\r') continue;  // not a line start
-    std::size_t stop = bytes.find_first_of("\r\n", q);
-    if (stop == std::string_view::npos) stop = bytes.size();
-    std::string line(bytes.substr(q, std::min<std::size_t>(stop - q, Text255::kMax)));
-    for (char& c : line) {
-      if (c >= '\x02' && c <= '\x04') c = ' ';
+  // The lines that start after a LF (or at the start), from the last one back.
+  std::size_t found = std::string_view::npos;
+  std::string line;
+  for (std::size_t end = bytes.size(); found == std::string_view::npos;) {
+    const void* lf = end == 0 ? nullptr : ::memrchr(bytes.data(), '\n', end);
+    const std::size_t start =
+        lf == nullptr ? 0
+                      : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+    if (start < bytes.size()) {
+      line = SeparatorLineAt(bytes, start);
+      if (!line.empty()) found = start;
     }
-    if (IsSeparatorLine(line, false)) return line;
+    if (lf == nullptr) break;
+    end = start - 1;
+  }
+  // A line that starts after a lone CR further on could be a later separator: then every
+  // line start is looked at, from the end.
+  if (!HasLoneCr(bytes.substr(found == std::string_view::npos ? 0 : found))) return line;
+  for (std::size_t start = bytes.size(); start-- > 0;) {
+    if (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') continue;
+    line = SeparatorLineAt(bytes, start);
+    if (!line.empty()) return line;
   }
   return std::string();
 }

@@ -113,7 +113,7 @@ TEST(LinePreparer, AReadErrorEndsTheFileLikeItsEnd) {
 // Marking ahead gives what marking the line in its topic gives, and a run of plain lines
 // goes in as one piece with the same result.
 TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
-  const std::string contents =
+  const std::string crlf =
       "text before any separator: INT 21/AH=4Ch\r\n"
       "--------D-214C-------------------------------\r\n"
       "INT 21 - DOS 2+ - TERMINATE WITH RETURN CODE\r\n"
@@ -127,75 +127,82 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
       "see AX=4F02h and also AL=13h\r\n"
       "-------b-MF0000000--------------------------\r\n"
       "text of a malformed entry, INT 13\r\n";
-  const std::vector<Taken> all = ReadDirectly(contents, false);
-  for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
-    WorkerPool pool(threads);
-    LinePreparer lines(std::make_unique<SteppedInput>(contents, 7, false), pool, "interrup.a",
-                       false, 120);
-    StringConsole direct_console;
-    StringConsole prepared_console;
-    std::string direct_log_text;
-    std::string prepared_log_text;
-    IncompleteLog direct_log(&direct_log_text);
-    IncompleteLog prepared_log(&prepared_log_text);
-    MarkContext direct_mark{direct_console, direct_log};
-    MarkContext prepared_mark{prepared_console, prepared_log};
-    TopicBody direct;
-    TopicBody prepared;
-    EntryContext entry;
-    std::size_t marked = 0;
-    std::size_t runs = 0;
-    bool reported = false;
-    std::size_t i = 0;  // the line of `all` that Next gave
-    while (const PreparedLine* line = lines.Next()) {
-      ASSERT_LT(i, all.size());
-      if (line->separator) {
-        // Decoded ahead as in place, with the same report for a malformed one.
-        StringConsole report;
-        const DecodedSeparator here =
-            DecodeSeparatorLine(Text255(line->text), "interrup.a", report);
-        entry = here.entry;
-        ASSERT_NE(line->decoded, nullptr);
-        EXPECT_EQ(line->decoded->TopicKey, here.TopicKey);
-        EXPECT_EQ(line->decoded->entry.EntryAx, here.entry.EntryAx);
-        EXPECT_EQ(line->decode_report, report.text());
-        reported |= !report.text().empty();
-        ++i;
-        continue;
+  // The same with lone CRs ending the lines: pieces then find their separators otherwise.
+  std::string cr;
+  for (char c : crlf) {
+    if (c != '\n') cr += c;
+  }
+  for (const std::string& contents : {crlf, cr}) {
+    const std::vector<Taken> all = ReadDirectly(contents, false);
+    for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+      WorkerPool pool(threads);
+      LinePreparer lines(std::make_unique<SteppedInput>(contents, 7, false), pool, "interrup.a",
+                         false, 120);
+      StringConsole direct_console;
+      StringConsole prepared_console;
+      std::string direct_log_text;
+      std::string prepared_log_text;
+      IncompleteLog direct_log(&direct_log_text);
+      IncompleteLog prepared_log(&prepared_log_text);
+      MarkContext direct_mark{direct_console, direct_log};
+      MarkContext prepared_mark{prepared_console, prepared_log};
+      TopicBody direct;
+      TopicBody prepared;
+      EntryContext entry;
+      std::size_t marked = 0;
+      std::size_t runs = 0;
+      bool reported = false;
+      std::size_t i = 0;  // the line of `all` that Next gave
+      while (const PreparedLine* line = lines.Next()) {
+        ASSERT_LT(i, all.size());
+        if (line->separator) {
+          // Decoded ahead as in place, with the same report for a malformed one.
+          StringConsole report;
+          const DecodedSeparator here =
+              DecodeSeparatorLine(Text255(line->text), "interrup.a", report);
+          entry = here.entry;
+          ASSERT_NE(line->decoded, nullptr);
+          EXPECT_EQ(line->decoded->TopicKey, here.TopicKey);
+          EXPECT_EQ(line->decoded->entry.EntryAx, here.entry.EntryAx);
+          EXPECT_EQ(line->decode_report, report.text());
+          reported |= !report.text().empty();
+          ++i;
+          continue;
+        }
+        if (line->mark == nullptr) {
+          ++i;
+          continue;
+        }
+        std::size_t taken = 1;
+        if (line->run > 1) {
+          taken = line->run;
+          ASSERT_TRUE(lines.ApplyRun(prepared, prepared_mark));
+          ++runs;
+        } else {
+          ApplyMarkedLine(Text255(line->text), *line->mark, prepared, entry, prepared_mark);
+        }
+        for (std::size_t j = i; j < i + taken; ++j) {
+          AddMarkedLine(Text255(all[j].text), direct, entry, direct_mark);
+        }
+        marked += taken;
+        i += taken;
       }
-      if (line->mark == nullptr) {
-        ++i;
-        continue;
+      EXPECT_EQ(i, all.size());
+      EXPECT_GT(marked, 6u);
+      EXPECT_GT(runs, 0u);
+      EXPECT_TRUE(reported);
+      ASSERT_EQ(prepared.Lines.size(), direct.Lines.size());
+      for (std::size_t k = 0; k < direct.Lines.size(); ++k) {
+        EXPECT_EQ(prepared.Lines.View(k), direct.Lines.View(k)) << k;
       }
-      std::size_t taken = 1;
-      if (line->run > 1) {
-        taken = line->run;
-        ASSERT_TRUE(lines.ApplyRun(prepared, prepared_mark));
-        ++runs;
-      } else {
-        ApplyMarkedLine(Text255(line->text), *line->mark, prepared, entry, prepared_mark);
+      ASSERT_EQ(prepared.LinkTargets.size(), direct.LinkTargets.size());
+      EXPECT_GT(direct.LinkTargets.size(), 5u);
+      for (std::size_t k = 0; k < direct.LinkTargets.size(); ++k) {
+        EXPECT_EQ(prepared.LinkTargets[k], direct.LinkTargets[k]) << k;
       }
-      for (std::size_t j = i; j < i + taken; ++j) {
-        AddMarkedLine(Text255(all[j].text), direct, entry, direct_mark);
-      }
-      marked += taken;
-      i += taken;
+      EXPECT_EQ(prepared_console.text(), direct_console.text());
+      EXPECT_EQ(prepared_log_text, direct_log_text);
     }
-    EXPECT_EQ(i, all.size());
-    EXPECT_GT(marked, 6u);
-    EXPECT_GT(runs, 0u);
-    EXPECT_TRUE(reported);
-    ASSERT_EQ(prepared.Lines.size(), direct.Lines.size());
-    for (std::size_t k = 0; k < direct.Lines.size(); ++k) {
-      EXPECT_EQ(prepared.Lines.View(k), direct.Lines.View(k)) << k;
-    }
-    ASSERT_EQ(prepared.LinkTargets.size(), direct.LinkTargets.size());
-    EXPECT_GT(direct.LinkTargets.size(), 5u);
-    for (std::size_t k = 0; k < direct.LinkTargets.size(); ++k) {
-      EXPECT_EQ(prepared.LinkTargets[k], direct.LinkTargets[k]) << k;
-    }
-    EXPECT_EQ(prepared_console.text(), direct_console.text());
-    EXPECT_EQ(prepared_log_text, direct_log_text);
   }
 }
 
