@@ -17,6 +17,11 @@ constexpr std::size_t kWindow = 256;
 static_assert(kWindow % kGroup == 0);
 // A topic's buffer keeps this much room for the next topic; a larger room is given back.
 constexpr std::size_t kKeptRoom = 16 * 1024;
+// Topics whose lines take more room than this are rendered early, at most kEarlyTopics of
+// them and kEarlyBytes of lines in all (their renderings wait that long in memory).
+constexpr std::size_t kEarlyRecord = 64 * 1024;
+constexpr std::size_t kEarlyTopics = 32;
+constexpr std::size_t kEarlyBytes = 4 * 1024 * 1024;
 // The room each slot starts with: most topics fit, and most have no reports.
 constexpr std::size_t kFirstRoom = 4096;
 constexpr std::size_t kFirstReports = 256;
@@ -92,6 +97,7 @@ TopicRenderer::TopicRenderer(WorkerPool& pool, const TopicDirectory& directory,
         slots_[s].result.bytes.Reserve(kFirstRoom);
         slots_[s].result.reports.reserve(kFirstReports);
       }
+      FindEarlyTopics();
       windowed_ = true;
       return;
     }
@@ -107,6 +113,23 @@ TopicRenderer::~TopicRenderer() {
   taken_.notify_all();
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [this] { return running_ == 0; });
+}
+
+void TopicRenderer::FindEarlyTopics() {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count_ && early_topics_.size() < kEarlyTopics; ++i) {
+    const TopicBody& body = *directory_.at(i).Body;
+    const std::size_t size = body.Swapped ? body.SwapLength : body.Lines.Counted().size();
+    if (size < kEarlyRecord || bytes + size > kEarlyBytes) continue;
+    bytes += size;
+    early_topics_.push_back(i);
+  }
+  if (early_topics_.empty()) return;
+  early_ = std::make_unique<Slot[]>(early_topics_.size());
+  early_at_.assign(count_, -1);
+  for (std::size_t e = 0; e < early_topics_.size(); ++e) {
+    early_at_[early_topics_[e]] = static_cast<std::int32_t>(e);
+  }
 }
 
 void TopicRenderer::Start() {
@@ -139,10 +162,17 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
     // not ready before the jobs may see it free, so that this thread cannot mistake the old
     // topic for the new one.
     slots_[(i - 1) % kWindow].ready.store(false, std::memory_order_relaxed);
+    if (!early_at_.empty() && early_at_[i - 1] >= 0) early_[early_at_[i - 1]].result.bytes.Clear(0);
     taken_.store(i);
     if (i % kWakeStep == 0 && sleeping_jobs_.load() > 0) taken_.notify_all();
   }
-  Slot& slot = slots_[i % kWindow];
+  const bool early = !early_at_.empty() && early_at_[i] >= 0;
+  Slot& slot = early ? early_[early_at_[i]] : slots_[i % kWindow];
+  WaitReady(slot);
+  return slot.result;
+}
+
+void TopicRenderer::WaitReady(Slot& slot) {
   const auto ready = [&slot] { return slot.ready.load(std::memory_order_acquire); };
   if (!ready()) {
     // Every job that has room now must run before this thread waits: one of them may hold
@@ -154,33 +184,48 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
       writer_sleeps_.store(false);
     }
   }
-  return slot.result;
 }
 
 void TopicRenderer::Work(Worker& worker) {
+  for (std::size_t e = next_early_.fetch_add(1); e < early_topics_.size();
+       e = next_early_.fetch_add(1)) {
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    Render(worker, early_topics_[e], early_[e].result);
+    MarkReady(early_[e]);
+  }
   while (!stopping_.load(std::memory_order_relaxed)) {
-    const std::size_t first = next_.fetch_add(kGroup, std::memory_order_relaxed);
+    // A group is claimed only once its slots are free (the writing thread has taken the
+    // topics kWindow before them), so that a claimed topic is never held up by a job that
+    // sleeps.
+    std::size_t first = next_.load();
     if (first >= count_) return;
-    const std::size_t end = std::min(count_, first + kGroup);
-    // The group's slots are free once the writing thread has taken the topics kWindow
-    // before them.
-    const auto has_room = [this, end] { return end <= taken_.load() + kWindow; };
+    const auto has_room = [this, &first] {
+      first = next_.load();
+      return first >= count_ || first + kGroup <= taken_.load() + kWindow;
+    };
     if (!SpinUntil(has_room)) {
       sleeping_jobs_.fetch_add(1);
-      for (std::size_t taken = taken_.load(); !stopping_.load() && end > taken + kWindow;
+      for (std::size_t taken = taken_.load(); !stopping_.load() && !has_room();
            taken = taken_.load()) {
         taken_.wait(taken);
       }
       sleeping_jobs_.fetch_sub(1);
     }
-    if (stopping_.load(std::memory_order_relaxed)) return;
+    if (stopping_.load(std::memory_order_relaxed) || first >= count_) return;
+    if (!next_.compare_exchange_weak(first, first + kGroup)) continue;
+    const std::size_t end = std::min(count_, first + kGroup);
     for (std::size_t i = first; i < end; ++i) {
       Slot& slot = slots_[i % kWindow];
-      Render(worker, i, slot.result);
-      slot.ready.store(true);
-      if (writer_sleeps_.load()) slot.ready.notify_all();
+      // A large topic is rendered into its early slot; its window slot stays empty.
+      if (early_at_.empty() || early_at_[i] < 0) Render(worker, i, slot.result);
+      MarkReady(slot);
     }
   }
+}
+
+void TopicRenderer::MarkReady(Slot& slot) {
+  slot.ready.store(true);
+  if (writer_sleeps_.load()) slot.ready.notify_all();
 }
 
 void TopicRenderer::Render(Worker& worker, std::size_t i, Rendered& result) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,12 @@ class TopicRenderer {
   struct Slot;
 
   void Render(Worker& worker, std::size_t i, Rendered& result);
+  // Picks out the large topics.
+  void FindEarlyTopics();
+  // Waits (spinning a while, then sleeping) until the slot's topic is ready.
+  void WaitReady(Slot& slot);
+  // Publishes the slot's topic, waking the writing thread if it sleeps.
+  void MarkReady(Slot& slot);
   // Starts one job per thread of the pool.
   void Start();
   // A job: renders topics, claimed one group at a time, until none is left.
@@ -77,7 +84,13 @@ class TopicRenderer {
   Rendered own_result_;
 
   // Window mode: topic i is rendered into slot i % kWindow, by the worker of one job each.
+  // A large topic takes long to render: those are rendered first, into slots of their own
+  // (early_at_[i] is topic i's, or -1), so that the window does not wait for them.
   std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<Slot[]> early_;
+  std::vector<std::size_t> early_topics_;  // ascending
+  std::vector<std::int32_t> early_at_;
+  std::atomic<std::size_t> next_early_{0};  // the first of early_topics_ not claimed
   std::vector<std::unique_ptr<Worker>> workers_;
   bool started_ = false;
   std::atomic<std::size_t> next_{0};   // the first topic no job has claimed
