@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "help/topic_renderer.h"
+
 namespace wrenbic {
 
 namespace {
@@ -55,8 +57,17 @@ void RtfDocument::Fail(int error) {
   error_ = error;
 }
 
+// A block larger than the room left (a whole rendered topic) goes through the buffer in
+// pieces, so that the buffer keeps its size.
 void RtfDocument::WriteBytes(std::string_view bytes) {
-  char* out = Room(bytes.size());
+  while (bytes.size() > room_ - size_) {
+    const std::size_t take = room_ - size_;
+    std::memcpy(bytes_.get() + size_, bytes.data(), take);
+    size_ += take;
+    bytes.remove_prefix(take);
+    Flush();
+  }
+  char* out = bytes_.get() + size_;
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   Wrote(out + bytes.size());
 }
@@ -80,17 +91,36 @@ void RtfDocument::Flush() {
 }
 
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
-                        LinkResolver& resolver) {
+                        LinkResolver& resolver, WorkerPool& pool) {
   directory_.Renumber();
   console.Progress(std::string(54, ' '));
-  WriterContext ctx{*this, directory_, swap, bold_words, resolver};
   const std::size_t count = directory_.count();
+  // Rendering reads the directory from several threads: everything it would otherwise
+  // make on first use is made now. Resolving a qualified key reads other topics' titles, so
+  // every topic gets its body first (an absent one is an empty body).
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) WriteBytes("\\page");
     TopicEntry& entry = directory_.at(i);
     if (!entry.Body) entry.Body = std::make_unique<TopicBody>();
-    WriteTopic(ctx, entry.Number, entry.Name, *entry.Body);
-    console.Progress(std::to_string(i));
+  }
+  directory_.PrefixIndex();
+  {
+    TopicRenderer renderer(pool, directory_, swap, bold_words, resolver);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) WriteBytes("\\page");
+      TopicBody& body = *directory_.at(i).Body;
+      // The store's state decides first, as when the record is read here.
+      if (body.Swapped) swap.CheckReadable(body);
+      TopicRenderer::Rendered& topic = renderer.Take(i);
+      if (topic.read_failed) swap.ReadFailed(topic.read_error);
+      // What the topic rendered before a failure stays in the document, its reports on the
+      // console; then the failure ends the run.
+      WriteBytes(topic.bytes.view());
+      console.Write(topic.reports);
+      if (topic.failure) std::rethrow_exception(topic.failure);
+      // A body in memory goes to the store as after writing it; no thread reads its lines.
+      swap.SwapOut(body);
+      console.Progress(std::to_string(i));
+    }
   }
   WriteBytes("}");
   directory_.Clear();

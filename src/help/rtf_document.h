@@ -10,6 +10,7 @@
 #include "help/topic_directory.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -39,11 +40,13 @@ class RtfDocument {
   }
   TopicDirectory& directory() { return directory_; }
 
-  // Numbers the topics, writes each through WriteTopic with "\page" between them, writes
+  // Numbers the topics, writes each as WriteTopic would with "\page" between them, writes
   // the closing brace, shows the running count on the console, discards the directory and
-  // closes the file.
+  // closes the file. The pool's threads render topics ahead of the writing; the document,
+  // the console text and where the run stops on an error are the same for every number of
+  // threads.
   void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
-             LinkResolver& resolver);
+             LinkResolver& resolver, WorkerPool& pool);
 
   bool failed() const { return failed_; }
   int error() const { return error_; }

@@ -247,13 +247,13 @@ void MarkBold(std::string& line, const std::vector<Text255>& bold_words, std::si
   }
 }
 
-// One WriteTopic call: where the bytes go, the topic, and the links rendered so far.
+// One RenderTopic call: where the bytes go, the topic, and the links rendered so far.
 class TopicWriter {
  public:
-  TopicWriter(WriterContext& ctx, TopicBody& body)
-      : ctx_(ctx), doc_(ctx.document), body_(body), bold_(!ctx.bold_words.empty()) {}
+  TopicWriter(RenderContext& ctx, const TopicBody& body)
+      : ctx_(ctx), doc_(ctx.out), body_(body), bold_(!ctx.bold_words.empty()) {}
 
-  void Raw(std::string_view bytes) { doc_.WriteBytes(bytes); }
+  void Raw(std::string_view bytes) { doc_.Append(bytes); }
 
   // The context footnote: the prefix, the topic number, "}" and CR LF.
   void NumberFootnote(std::string_view prefix, std::uint16_t number) {
@@ -348,9 +348,9 @@ class TopicWriter {
     return out;
   }
 
-  WriterContext& ctx_;
-  RtfDocument& doc_;
-  TopicBody& body_;
+  RenderContext& ctx_;
+  RenderBuffer& doc_;
+  const TopicBody& body_;
   const bool bold_;               // there are bold words to mark
   std::size_t link_counter_ = 0;  // LinkMark characters rendered so far in this topic
   std::string work_;              // the line with its bold marks
@@ -368,11 +368,8 @@ void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words) {
   line = Text255(marked);
 }
 
-void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body) {
-  // A swapped-out body is rendered straight from its record in the store; it stays swapped
-  // out, as it would be again after the topic is written.
-  SwapStore::Stored text{body.Lines.Counted(), body.Lines.size(), body.Subtitle.view()};
-  if (body.Swapped) text = ctx.swap.Read(body);
+void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
+                 const TopicBody& body, const SwapStore::Stored& text) {
   TopicWriter w(ctx, body);
   w.Raw("\\pard\\keepn\\li1060\\fi-1060\r\n");
   w.NumberFootnote("#{\\footnote{#} ", number);
@@ -389,6 +386,21 @@ void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, T
   w.Raw("}\\par\\pard\\keep\r\n");
   // The lines are counted texts back to back: a length byte, then the bytes.
   w.BodyLines(text.lines, text.count);
+}
+
+void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body) {
+  // A swapped-out body is rendered straight from its record in the store; it stays swapped
+  // out, as it would be again after the topic is written.
+  const SwapStore::Stored text = body.Swapped ? ctx.swap.Read(body) : TextInMemory(body);
+  RenderBuffer out;
+  RenderContext render{out, ctx.directory, ctx.bold_words, ctx.resolver};
+  try {
+    RenderTopic(render, number, name, body, text);
+  } catch (...) {
+    ctx.document.WriteBytes(out.view());
+    throw;
+  }
+  ctx.document.WriteBytes(out.view());
   ctx.swap.SwapOut(body);
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "help/render_buffer.h"
 #include "help/swap_store.h"
 #include "help/text255.h"
 #include "help/topic_body.h"
@@ -13,6 +15,7 @@
 
 namespace wrenbic {
 
+class Console;
 class RtfDocument;
 
 // Gives the number of the topic that link k of `body` points to. Implemented by the link
@@ -22,9 +25,35 @@ class LinkResolver {
   virtual ~LinkResolver() = default;
   virtual std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                                 const TopicBody& body) = 0;
+  // A resolver of the same kind for another thread, which gives the same numbers and the
+  // same reports, writing them to `reports`; null when this resolver cannot be shared out,
+  // and then one thread resolves every link through it.
+  virtual std::unique_ptr<LinkResolver> Fork(Console& reports) const {
+    (void)reports;
+    return nullptr;
+  }
 };
 
-// What writing a topic needs besides the topic.
+// What rendering a topic needs besides the topic.
+struct RenderContext {
+  RenderBuffer& out;
+  const TopicDirectory& directory;
+  const std::vector<Text255>& bold_words;
+  LinkResolver& resolver;
+};
+
+// Renders one topic into ctx.out: paragraph settings, the four footnotes, the heading block
+// and the body lines, each rendered to RTF. `text` holds the body's lines and subtitle (its
+// own, or those of its swap record). Should resolving a link end the run, what is rendered
+// before that link's number stays in ctx.out.
+void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
+                 const TopicBody& body, const SwapStore::Stored& text);
+// The lines and subtitle a body holds in memory.
+inline SwapStore::Stored TextInMemory(const TopicBody& body) {
+  return {body.Lines.Counted(), body.Lines.size(), body.Subtitle.view()};
+}
+
+// What writing a topic straight into the document needs besides the topic.
 struct WriterContext {
   RtfDocument& document;
   const TopicDirectory& directory;
@@ -33,8 +62,9 @@ struct WriterContext {
   LinkResolver& resolver;
 };
 
-// Writes one topic: paragraph settings, the four footnotes, the heading block and the body
-// lines, each rendered to RTF.
+// Writes one topic into the document: reads its lines from the store when it is swapped
+// out, renders it, and swaps it out again. What was rendered before the run ended stays in
+// the document.
 void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body);
 
 // Puts BoldOn/BoldOff around every occurrence of each bold word, in list order: the search

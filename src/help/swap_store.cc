@@ -173,17 +173,23 @@ void SwapStore::ForgetWindow() {
   window_room_ = 0;
 }
 
-SwapStore::Stored SwapStore::Read(const TopicBody& body) {
+void SwapStore::CheckReadable(const TopicBody& body) {
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
   if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
-  // The whole record at once: the count, the lines, the subtitle.
-  const std::string_view record = Record(body.SwapPos, body.SwapLength);
-  if (record.empty()) OrderlyStop(kSwappingError);
+}
+
+void SwapStore::ReadFailed(int error) {
+  Fail("read", error);
+  OrderlyStop(kSwappingError);
+}
+
+bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored) {
+  if (record.size() < 3) return false;
   const std::size_t n = static_cast<unsigned char>(record[0]) |
                         (static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8);
-  if (n != body.Lines.size()) OrderlyStop(kSwappingError);  // not this body's record
+  if (n != count) return false;  // not this body's record
   // The subtitle is the last counted text: find where the lines end by walking them. The
   // texts must fill the record exactly.
   std::size_t pos = 2;
@@ -191,9 +197,22 @@ SwapStore::Stored SwapStore::Read(const TopicBody& body) {
     pos += 1 + static_cast<unsigned char>(record[pos]);
   }
   if (pos >= record.size() || pos + 1 + static_cast<unsigned char>(record[pos]) != record.size()) {
-    OrderlyStop(kSwappingError);
+    return false;
   }
-  return {record.substr(2, pos - 2), n, record.substr(pos + 1)};
+  *stored = {record.substr(2, pos - 2), n, record.substr(pos + 1)};
+  return true;
+}
+
+SwapStore::Written SwapStore::WrittenSoFar() const { return {file_.get(), flushed_size_, buffer_}; }
+
+SwapStore::Stored SwapStore::Read(const TopicBody& body) {
+  CheckReadable(body);
+  // The whole record at once: the count, the lines, the subtitle.
+  const std::string_view record = Record(body.SwapPos, body.SwapLength);
+  if (record.empty()) OrderlyStop(kSwappingError);
+  Stored stored{};
+  if (!Parse(record, body.Lines.size(), &stored)) OrderlyStop(kSwappingError);
+  return stored;
 }
 
 void SwapStore::SwapIn(TopicBody& body) {

@@ -38,6 +38,26 @@ class SwapStore {
     std::string_view subtitle;
   };
   Stored Read(const TopicBody& body);
+  // Takes a record apart: true, with `stored` set, when it holds `count` counted texts and
+  // the subtitle and nothing more.
+  static bool Parse(std::string_view record, std::size_t count, Stored* stored);
+
+  // What a SwapReader needs to read the records written so far from other threads while
+  // this store goes on: the file (null when there is none), how many of its bytes are
+  // written, and a copy of the bytes still pending in the buffer.
+  struct Written {
+    ByteFile* file = nullptr;
+    std::int64_t flushed = 0;
+    std::string pending;
+  };
+  Written WrittenSoFar() const;
+  // The part of Read that depends on the store's state, for the store's own thread before it
+  // uses a record that a SwapReader read: "Swapping error 2" (exit 1) when the body has no
+  // record, the store has failed, or the pending bytes cannot be written out.
+  void CheckReadable(const TopicBody& body);
+  // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
+  // stops the run with "Swapping error 2", as Read does.
+  [[noreturn]] void ReadFailed(int error);
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
 

@@ -117,6 +117,17 @@ class DiskByteFile : public ByteFile {
   std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
     return ReadFd(fd_.get(), buf, n, error);
   }
+  // pread(2), retried when a signal interrupts it; it leaves the descriptor's position alone.
+  std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) override {
+    while (true) {
+      const ssize_t got = ::pread(fd_.get(), buf, n, static_cast<off_t>(pos));
+      if (got >= 0) return got;
+      if (errno != EINTR) {
+        *error = errno;
+        return -1;
+      }
+    }
+  }
   bool Seek(std::int64_t pos, int* error) override {
     if (::lseek(fd_.get(), static_cast<off_t>(pos), SEEK_SET) < 0) {
       *error = errno;

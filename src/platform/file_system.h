@@ -36,6 +36,10 @@ class ByteFile {
   virtual bool Write(const char* data, std::size_t n, int* error) = 0;
   // Reads up to n bytes at the current position; the count, or -1 on error.
   virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
+  // Reads up to n bytes from position `pos` without moving the current position; the count
+  // (0 at or past the end), or -1 on error. Several threads may read so at once, also while
+  // one thread writes to the file elsewhere.
+  virtual std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) = 0;
   virtual bool Seek(std::int64_t pos, int* error) = 0;
   // The file's size in bytes, or -1 on error.
   virtual std::int64_t Size(int* error) = 0;

@@ -137,7 +137,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
     Fatal(error, "closing " + std::string(kIncompleteLogName));
   }
   DirectoryLinkResolver resolver(console);
-  stores->document.Close(console, stores->swap, stores->bold_words, resolver);
+  stores->document.Close(console, stores->swap, stores->bold_words, resolver, stores->pool);
 
   console.Line(std::to_string(stores->used_names.size()) + " topics processed.");
   errno = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ class DirectoryLinkResolver : public LinkResolver {
   explicit DirectoryLinkResolver(Console& console) : console_(console) {}
   std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                         const TopicBody& body) override;
+  // A resolver with a memory of its own, for another thread: Compute depends only on the
+  // key and the directory, so it gives the same numbers and reports.
+  std::unique_ptr<LinkResolver> Fork(Console& reports) const override {
+    return std::make_unique<DirectoryLinkResolver>(reports);
+  }
 
  private:
   enum class Report : std::uint8_t { kNone, kApproximate, kNotFound };

@@ -35,13 +35,14 @@ class RtfDocumentTest : public ::testing::Test {
     if (!lines.empty()) body->AddLinkTarget("x", 0);
     doc.directory().Insert(MakeTopicEntry(name, std::move(body), swap));
   }
-  void Close(RtfDocument& doc) { doc.Close(console, swap, bold, resolver); }
+  void Close(RtfDocument& doc) { doc.Close(console, swap, bold, resolver, pool); }
 
   MemoryFileSystem fs;
   StringConsole console;
   SwapStore swap{fs, console, "topics.swp", 2048};
   std::vector<Text255> bold;
   NumberResolver resolver;
+  WorkerPool pool{0};
 };
 
 TEST_F(RtfDocumentTest, HeaderIsThe210BytesOfFiveLines) {

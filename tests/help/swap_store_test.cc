@@ -273,6 +273,13 @@ class BrokenByteFileSystem : public MemoryFileSystem {
       }
       return inner_->Read(buf, n, error);
     }
+    std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) override {
+      if (fs_.broken_read) {
+        *error = EIO;
+        return -1;
+      }
+      return inner_->ReadAt(buf, n, pos, error);
+    }
     bool Seek(std::int64_t pos, int* error) override {
       if (fs_.broken_seek) {
         *error = EIO;

@@ -1,12 +1,10 @@
-// The run prepares its work on worker threads; how many there are may change its speed,
-// never its output. Each input here is converted with no worker thread, with one and with
-// several, and all of the results must be the same byte for byte.
+// The run's worker threads change how long a conversion takes, never what it makes: whole
+// runs with 0, 1 and several threads must give the same document, log and console.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -19,66 +17,70 @@
 namespace wrenbic::testing {
 namespace {
 
-struct Outcome {
+struct RunOutput {
   int code = -1;
   std::string console;
   std::string document;
   std::string log;
+  bool operator==(const RunOutput&) const = default;
 };
 
-Outcome Convert(const MemoryFileSystem& inputs, std::size_t threads) {
-  MemoryFileSystem fs = inputs;
+std::ostream& operator<<(std::ostream& out, const RunOutput& r) {
+  return out << "exit " << r.code << ", " << r.document.size() << " document bytes, "
+             << r.log.size() << " log bytes, " << r.console.size() << " console bytes";
+}
+
+// Converts the files of `input` (copied) with `threads` worker threads.
+RunOutput Convert(const MemoryFileSystem& input, std::size_t threads) {
+  MemoryFileSystem fs = input;
   StringConsole console;
   FixedMemoryInfo memory(64 * 1024 * 1024);
   Platform platform{fs, console, memory};
   platform.worker_threads = threads;
-  Outcome out;
-  out.code = RunConversion({}, platform);
-  out.console = console.text();
-  if (fs.Exists("intwin.rtf")) out.document = fs.Contents("intwin.rtf");
-  if (fs.Exists("incomplt.log")) out.log = fs.Contents("incomplt.log");
-  return out;
+  RunOutput r;
+  r.code = RunConversion({}, platform);
+  r.console = console.text();
+  if (fs.Exists("intwin.rtf")) r.document = fs.Contents("intwin.rtf");
+  if (fs.Exists("incomplt.log")) r.log = fs.Contents("incomplt.log");
+  return r;
 }
 
-void ExpectSameForEveryThreadCount(const std::string& what, const MemoryFileSystem& inputs) {
-  const Outcome alone = Convert(inputs, 0);
-  EXPECT_FALSE(alone.document.empty()) << what;
-  for (std::size_t threads : {std::size_t{1}, std::size_t{5}}) {
-    const Outcome shared = Convert(inputs, threads);
-    EXPECT_EQ(shared.code, alone.code) << what << ", " << threads << " threads";
-    // Compared as booleans: a difference would print megabytes.
-    EXPECT_TRUE(shared.console == alone.console) << what << ", " << threads << " threads";
-    EXPECT_TRUE(shared.document == alone.document) << what << ", " << threads << " threads";
-    EXPECT_TRUE(shared.log == alone.log) << what << ", " << threads << " threads";
+void ExpectSameForEveryThreadCount(const MemoryFileSystem& input) {
+  const RunOutput alone = Convert(input, 0);
+  EXPECT_EQ(alone.code, 0) << alone.console.substr(alone.console.size() - 300);
+  EXPECT_FALSE(alone.document.empty());
+  for (std::size_t threads : {1u, 2u, 7u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(Convert(input, threads), alone);
   }
 }
 
-MemoryFileSystem OneFile(std::string contents) {
-  MemoryFileSystem fs;
-  fs.Add(std::string(kPathologicalFileName), std::move(contents));
-  return fs;
+TEST(WorkerThreadsTest, TheSampleListComesOutTheSame) {
+  MemoryFileSystem input;
+  ASSERT_TRUE(LoadFolder(SourceDir() / "samples" / "list", input));
+  ExpectSameForEveryThreadCount(input);
 }
 
-TEST(WorkerThreads, TheSampleListComesOutTheSame) {
-  MemoryFileSystem fs;
-  ASSERT_TRUE(LoadFolder(SourceDir() / "samples" / "list", fs));
-  ExpectSameForEveryThreadCount("sample list", fs);
-}
-
-// Inputs of many pieces, with pattern errors, incomplete-pattern records, reports of links
-// that find no topic, tables, and bytes of every value.
-TEST(WorkerThreads, LargeAndOddInputsComeOutTheSame) {
-  const std::pair<const char*, std::string> inputs[] = {
-      {"packed references", PackedReferenceList(400)},
-      {"unresolved links", UnresolvedLinkList(4000)},
+TEST(WorkerThreadsTest, ListsFullOfLinksAndReportsComeOutTheSame) {
+  struct Case {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"packed references", PackedReferenceList(300)},
+      {"links that find no topic", UnresolvedLinkList(3000)},
+      {"shared keys", SharedKeyList(40, 25)},
       {"one long topic", LongTopicList(16000)},
-      {"shared keys", SharedKeyList(40, 30)},
+      // Many pieces of list file: lines without end, Ctrl-Z, bytes of every value.
       {"no line end", NoLineEndList(200000)},
       {"random bytes", RandomBytes(300000, 7)},
       {"random topic text", BinaryList(400000, 11, 700)},
   };
-  for (const auto& [what, contents] : inputs)
-    ExpectSameForEveryThreadCount(what, OneFile(contents));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem input;
+    input.Add(std::string(kPathologicalFileName), c.contents);
+    ExpectSameForEveryThreadCount(input);
+  }
 }
 
 }  // namespace
