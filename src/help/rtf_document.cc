@@ -18,6 +18,11 @@ constexpr std::size_t kMaxFileName = 79;
 // full still fits.
 constexpr std::size_t kSlack = 8192;
 
+// While the topics are written, full buffers of this size go to a thread of their own, and
+// this many of them circulate.
+constexpr std::size_t kBackgroundBuffer = 256 * 1024;
+constexpr std::size_t kBackgroundBuffers = 4;
+
 constexpr std::string_view kHeader =
     "{\\rtf1\\pc \\deff1{\\fonttbl{\\f0\\froman Times New Roman;}\r\n"
     "{\\f1\\fmodern Courier New;}}\r\n"
@@ -31,7 +36,9 @@ static_assert(kHeader.size() == 54 + 27 + 51 + 47 + 21 + 5 * 2);
 const std::string_view kDocumentHeader = kHeader;
 
 RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size)
-    : name_(std::move(name)), buffer_size_(buffer_size == 0 ? 1 : buffer_size) {
+    : name_(std::move(name)),
+      buffer_size_(buffer_size == 0 ? 1 : buffer_size),
+      normal_buffer_size_(buffer_size_) {
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
   MakeRoom(buffer_size_ + kSlack);
   int error = 0;
@@ -83,12 +90,38 @@ void RtfDocument::MakeRoom(std::size_t n) {
 }
 
 void RtfDocument::Flush() {
+  if (background_ != nullptr) {
+    // The buffer goes to the writing job as it is, and a free one takes its place.
+    if (size_ == 0) return;
+    BackgroundWriter::Block full{std::move(bytes_), room_};
+    background_->Write(std::move(full), size_);
+    BackgroundWriter::Block next = background_->Free();
+    bytes_ = std::move(next.bytes);
+    room_ = next.room;
+    size_ = 0;
+    return;
+  }
   if (!failed_ && file_ && size_ > 0) {
     int error = 0;
     if (!file_->Write(bytes_.get(), size_, &error)) Fail(error);
   }
   size_ = 0;
 }
+
+// Ends the background writing when Close leaves its loop, by an error too: everything
+// handed over is written first, the pending bytes stay for this thread, and a failed write
+// becomes the document's.
+struct RtfDocument::BackgroundStop {
+  RtfDocument& doc;
+  BackgroundWriter* background;
+  ~BackgroundStop() {
+    if (background == nullptr) return;
+    background->Finish();
+    doc.background_ = nullptr;
+    doc.buffer_size_ = doc.normal_buffer_size_;
+    if (background->failed()) doc.Fail(background->error());
+  }
+};
 
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
                         LinkResolver& resolver, WorkerPool& pool) {
@@ -104,7 +137,24 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
   }
   directory_.PrefixIndex();
   {
-    TopicRenderer renderer(pool, directory_, swap, bold_words, resolver);
+    // With two threads or more, one writes the document's buffers out while the others
+    // render: the writing thread then only copies the topics into the buffers.
+    std::unique_ptr<BackgroundWriter> background;
+    if (pool.threads() >= 2 && file_ && !failed_) {
+      Flush();  // what went before, by this thread
+      background = std::make_unique<BackgroundWriter>(pool, *file_, kBackgroundBuffers,
+                                                      kBackgroundBuffer + kSlack);
+    }
+    BackgroundStop stop{*this, background.get()};
+    if (background) {
+      background_ = background.get();
+      BackgroundWriter::Block first = background_->Free();
+      bytes_ = std::move(first.bytes);
+      room_ = first.room;
+      buffer_size_ = kBackgroundBuffer;
+    }
+    TopicRenderer renderer(pool, directory_, swap, bold_words, resolver,
+                           background ? pool.threads() - 1 : pool.threads());
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) WriteBytes("\\page");
       TopicBody& body = *directory_.at(i).Body;

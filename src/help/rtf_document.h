@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/background_writer.h"
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
@@ -59,6 +60,10 @@ class RtfDocument {
   std::string name_;
   std::unique_ptr<OutputFile> file_;
   std::size_t buffer_size_;
+  std::size_t normal_buffer_size_;
+  // While Close writes the topics: the job that writes full buffers out.
+  struct BackgroundStop;
+  BackgroundWriter* background_ = nullptr;
   // The pending bytes: size_ of them, in room_ bytes held. The room exceeds the buffer size
   // so that a rendered line never has to be split.
   std::unique_ptr<char[]> bytes_;

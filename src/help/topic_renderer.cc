@@ -71,18 +71,19 @@ struct alignas(64) TopicRenderer::Slot {
 
 TopicRenderer::TopicRenderer(WorkerPool& pool, const TopicDirectory& directory,
                              const SwapStore& swap, const std::vector<Text255>& bold_words,
-                             LinkResolver& resolver)
+                             LinkResolver& resolver, std::size_t jobs)
     : pool_(pool),
       directory_(directory),
       bold_words_(bold_words),
       resolver_(resolver),
       written_(swap.WrittenSoFar()),
       count_(directory.count()) {
-  if (pool.threads() > 0 && count_ > 1) {
+  jobs = std::min(jobs, pool.threads());
+  if (jobs > 0 && count_ > 1) {
     // One worker per thread, each with a resolver of its own, so that no two threads share
     // a resolver's memory of outcomes. The first fork tells whether the resolver can be
     // shared out at all.
-    for (std::size_t t = 0; t < pool.threads(); ++t) {
+    for (std::size_t t = 0; t < jobs; ++t) {
       auto worker = std::make_unique<Worker>(written_);
       worker->own_resolver = resolver_.Fork(worker->reports);
       if (worker->own_resolver == nullptr) break;

@@ -42,8 +42,9 @@ class TopicRenderer {
     std::exception_ptr failure;  // what ended the rendering early
   };
 
+  // At most `jobs` of the pool's threads render.
   TopicRenderer(WorkerPool& pool, const TopicDirectory& directory, const SwapStore& swap,
-                const std::vector<Text255>& bold_words, LinkResolver& resolver);
+                const std::vector<Text255>& bold_words, LinkResolver& resolver, std::size_t jobs);
   // Waits until no job of the pool uses the renderer any more.
   ~TopicRenderer();
   TopicRenderer(const TopicRenderer&) = delete;

@@ -111,6 +111,32 @@ TEST_F(RtfDocumentTest, AFullDiskLeavesTheErrorForTheRunToReport) {
   EXPECT_EQ(console.text().substr(kBlank.size(), 4), "0\r1\r");
 }
 
+// With threads, full buffers are written by one of them: a failure there is the same
+// failure, and the bytes that fit are the same.
+TEST_F(RtfDocumentTest, AFullDiskIsTheSameFailureWhenAThreadWritesTheBuffers) {
+  std::string contents[2];
+  for (std::size_t threads : {0u, 3u}) {
+    MemoryFileSystem disk;
+    disk.full_after["intwin.rtf"] = 70000;
+    SwapStore store(disk, console, "topics.swp", 2048);
+    WorkerPool writers(threads);
+    {
+      RtfDocument doc(disk, "intwin.rtf", 256);
+      for (int i = 0; i < 2000; ++i) {
+        auto body = std::make_unique<TopicBody>();
+        body->AddLine(" some text " + std::to_string(i));
+        doc.directory().Insert(MakeTopicEntry("T" + std::to_string(i), std::move(body), store));
+      }
+      doc.Close(console, store, bold, resolver, writers);
+      EXPECT_TRUE(doc.failed()) << threads;
+      EXPECT_EQ(doc.error(), ENOSPC) << threads;
+    }
+    contents[threads == 0 ? 0 : 1] = disk.Contents("intwin.rtf");
+  }
+  EXPECT_EQ(contents[0].size(), 70000u);
+  EXPECT_EQ(contents[1], contents[0]);
+}
+
 TEST_F(RtfDocumentTest, AFileThatCannotBeCreatedIsAFailure) {
   fs.folders.push_back("intwin.rtf");
   RtfDocument doc(fs, "intwin.rtf", 32768);
