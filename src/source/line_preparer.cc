@@ -37,33 +37,13 @@ class PieceInput : public InputFile {
   std::string_view rest_;
 };
 
-// Where the bytes can be cut so that both parts hold whole lines: after the last LF, or
-// else after the last CR that is followed by something else. 0 when there is no such place.
-std::size_t LastLineEnd(std::string_view bytes) {
-  const std::size_t lf = bytes.rfind('\n');
-  if (lf != std::string_view::npos) return lf + 1;
-  // No LF at all: a CR that is not the last byte ends a line of its own.
-  if (bytes.size() < 2) return 0;
-  const std::size_t cr = bytes.rfind('\r', bytes.size() - 2);
-  return cr == std::string_view::npos ? 0 : cr + 1;
-}
-
-// Where to cut the bytes (at least `size` of them) for a piece of about `size`: after the
-// first LF from there on, else after the last line end. 0 when there is no line end.
-std::size_t CutAfter(std::string_view bytes, std::size_t size) {
-  const std::size_t lf = bytes.find('\n', size - 1);
-  if (lf != std::string_view::npos) return lf + 1;
-  return LastLineEnd(bytes);
-}
-
 // The line that starts at `start` as the line reader gives it, when it is a separator: its
 // first 255 bytes, the marks read as spaces (which changes nothing the separator test looks
 // at). Empty otherwise.
 std::string SeparatorLineAt(std::string_view bytes, std::size_t start) {
   if (bytes[start] != '-') return std::string();
-  std::size_t stop = bytes.find_first_of("\r\n", start);
-  if (stop == std::string_view::npos) stop = bytes.size();
-  std::string line(bytes.substr(start, std::min<std::size_t>(stop - start, Text255::kMax)));
+  const std::string_view head = bytes.substr(start, Text255::kMax);
+  std::string line(head.substr(0, head.find_first_of("\r\n")));
   if (!IsSeparatorLine(line, false)) return std::string();
   for (char& c : line) {
     if (c >= '\x02' && c <= '\x04') c = ' ';
@@ -256,17 +236,38 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
   std::size_t size = pending_.size();
   if (size > 0) std::memcpy(data.get(), pending_.data(), size);
   pending_.clear();
+  // The last line end found in the bytes so far (0: none), each byte looked at once, so that
+  // a file without line ends is read in linear time.
+  std::size_t last_end = 0;
+  bool lf_seen = false;
+  const auto find_ends = [&](std::size_t from) {
+    const char* d = data.get();
+    if (const void* lf = ::memrchr(d + from, '\n', size - from)) {
+      last_end = static_cast<std::size_t>(static_cast<const char*>(lf) - d) + 1;
+      lf_seen = true;
+      return;
+    }
+    // Without any LF, a CR that has a byte after it ends a line; the last byte is judged
+    // once the next one is read.
+    if (lf_seen) return;
+    const std::size_t first = from > 0 ? from - 1 : 0;
+    if (size - first < 2) return;
+    if (const void* cr = ::memrchr(d + first, '\r', size - 1 - first)) {
+      last_end = static_cast<std::size_t>(static_cast<const char*>(cr) - d) + 1;
+    }
+  };
+  find_ends(0);
   std::size_t cut = 0;
   for (;;) {
     if (ended_) {
       cut = size;
       break;
     }
-    if (size >= next_piece_size_) {
-      cut = CutAfter(std::string_view(data.get(), size), next_piece_size_);
-      if (cut > 0) break;
-      // One line longer than the piece: read on to its end.
+    if (size >= next_piece_size_ && last_end > 0) {
+      cut = last_end;
+      break;
     }
+    // Too little yet, or one line longer than the piece: read on.
     const std::size_t want = std::clamp(next_piece_size_, kLeastRead, kReadSize);
     if (room - size < want) {
       auto larger = std::make_unique_for_overwrite<char[]>(std::max(2 * room, size + want));
@@ -281,6 +282,7 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
       ended_ = true;
       continue;
     }
+    std::size_t before = size;
     // Ctrl-Z ends the file.
     const void* eof = std::memchr(data.get() + size, 0x1A, static_cast<std::size_t>(n));
     if (eof != nullptr) {
@@ -288,6 +290,21 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
       ended_ = true;
     } else {
       size += static_cast<std::size_t>(n);
+    }
+    find_ends(before);
+    // Of a line longer than a read, the reader takes the first 255 bytes and passes over the
+    // rest up to its end: the bytes between are dropped (all but the last, which may be a CR
+    // whose LF is still to come), so that such a line takes no more room than that.
+    const std::size_t line_start = last_end;
+    const std::size_t keep = line_start + Text255::kMax + 1;
+    if (!ended_ && size > keep + kReadSize) {
+      const char* d = data.get();
+      const std::size_t drop = size - 1 - keep;
+      if (std::memchr(d + keep, '\n', drop) == nullptr &&
+          std::memchr(d + keep, '\r', drop) == nullptr) {
+        data[keep] = data[size - 1];
+        size = keep + 1;
+      }
     }
   }
   if (cut == 0) return nullptr;  // the file ended with nothing left

@@ -104,6 +104,25 @@ TEST(LinePreparer, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
   }
 }
 
+// Of a line longer than a read, the preparer keeps only what the reader takes.
+TEST(LinePreparer, LinesLongerThanAReadComeOutAsTheReaderCutsThem) {
+  const std::string cases[] = {
+      std::string(200000, 'z') + "\r\nafter\n",
+      "head\n" + std::string(150000, 'q') + "\rtail",  // a lone CR ends it
+      "head\r\n" + std::string(140000, 'w') + "\r" + std::string(9, 'v') + "\n",
+      std::string(100000, '-') + "\nafter a long rule\n",  // a separator, 100,000 long
+      "\x02\x03" + std::string(300000, '\t') + "\r",       // a CR as the very last byte
+  };
+  WorkerPool pool(2);
+  for (const std::string& contents : cases) {
+    for (std::size_t step : {std::size_t{4096}, std::size_t{70000}}) {
+      EXPECT_EQ(ReadPrepared(contents, false, step, 1024, pool, false),
+                ReadDirectly(contents, false))
+          << contents.size() << " bytes, step " << step;
+    }
+  }
+}
+
 TEST(LinePreparer, AReadErrorEndsTheFileLikeItsEnd) {
   WorkerPool pool(2);
   const std::string contents = "first\r\nsecond without end";
