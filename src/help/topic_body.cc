@@ -210,6 +210,16 @@ void LineList::clear() {
   released_ = false;
 }
 
+void LineList::Empty() {
+  Changed();
+  if (released_) {
+    clear();
+    return;
+  }
+  count_ = 0;
+  size_ = 0;
+}
+
 void LineList::reserve(std::size_t lines) {
   if (released_) return;
   ReserveLines(lines);

@@ -38,6 +38,11 @@ class LinkTargetList {
   void AppendFrom(const LinkTargetList& from, std::size_t first, std::size_t count);
   // Error 213 when the list is empty.
   void RemoveLast();
+  // Holds no key any more but keeps its room, for a list that is filled again.
+  void Empty() {
+    count_ = 0;
+    size_ = 0;
+  }
   void Reserve(std::size_t capacity) {
     Regrow(std::max<std::size_t>(capacity, key_room_), byte_room_);
   }
@@ -98,6 +103,8 @@ class LineList {
   void AppendCounted(std::string_view counted, std::size_t count);
   void pop_back();
   void clear();
+  // Holds no line any more but keeps its room, for a list that is filled again.
+  void Empty();
   void reserve(std::size_t lines);
 
   // The lines as counted texts, back to back; empty while released.

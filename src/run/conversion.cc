@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+// The C library is known once a standard header is in.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "help/rtf_document.h"
 #include "help/swap_store.h"
 #include "help/topic_body.h"
@@ -68,6 +73,15 @@ std::int32_t SwapSize(std::int32_t free_bytes) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) & ~std::uint32_t{0x3FF});
 }
 
+// Gives the memory that reading the list used and freed back to the system before the
+// document is written, so that the two phases' peaks do not add up (the C library keeps
+// freed memory of every thread's pool otherwise).
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // Everything one run owns, created in this order. Nothing outlives the run.
@@ -85,6 +99,7 @@ struct RunStores {
   IncompleteLog log;
   IndexTopics topics;
   BoldWords bold_words;
+  PieceStock pieces;
 };
 
 // `scratch_made` is set once the run may have created topics.swp, so that a run that stops
@@ -127,9 +142,12 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   MakeCategoryTopics(topics, stores->used_names, console);
 
   MarkContext mark{console, stores->log};
-  ReaderContext reader{platform.files, console, platform.memory, stores->used_names, stores->swap,
-                       directory,      mark,    topics,          &stores->pool};
+  ReaderContext reader{
+      platform.files, console, platform.memory, stores->used_names, stores->swap,
+      directory,      mark,    topics,          &stores->pool,      &stores->pieces};
   ReadFilePlan(reader);
+  stores->pieces.Clear();
+  ReturnFreeMemory();
   RegisterBuiltInTopics(topics, directory, stores->swap);
 
   int error = 0;

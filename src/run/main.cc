@@ -1,12 +1,22 @@
 #include <string>
 #include <vector>
 
+// The C library is known once a standard header is in.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Each thread that allocates would get a memory pool of its own, which keeps what it
+  // freed; two pools serve the run's threads about as fast and keep its peak down.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   wrenbic::DiskFileSystem files;
   wrenbic::StdoutConsole console;

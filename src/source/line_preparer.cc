@@ -104,8 +104,9 @@ bool MayBeTitleLine(std::string_view line) {
 
 }  // namespace
 
-struct LinePreparer::Piece {
+struct PreparedPiece {
   std::unique_ptr<char[]> data;
+  std::size_t room = 0;    // of data
   std::string_view bytes;  // whole lines of the file, in data
   // The last separator line before the piece, which gives the entry its first lines belong
   // to; empty when there is none (or the file has a fixed title).
@@ -138,12 +139,16 @@ struct LinePreparer::Piece {
   void Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead);
 };
 
-void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead) {
+void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead) {
   texts.clear();
   lines.clear();
   decoded.clear();
   reports.clear();
-  marks = std::make_unique<MarkRecorder>();
+  if (marks == nullptr) {
+    marks = std::make_unique<MarkRecorder>();
+  } else {
+    marks->Reset();
+  }
   texts.reserve(bytes.size() + bytes.size() / 8);
   LineReader reader(std::make_unique<PieceInput>(bytes));
   // A fixed-title file is all one entry, the empty one; elsewhere the entry is that of the
@@ -210,10 +215,15 @@ void LinePreparer::Piece::Prepare(std::string_view file_name, bool fixed_title, 
   }
 }
 
+PieceStock::PieceStock() = default;
+PieceStock::~PieceStock() = default;
+void PieceStock::Clear() { pieces_.clear(); }
+
 LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
-                           bool fixed_title, std::size_t piece_size)
+                           bool fixed_title, PieceStock* stock, std::size_t piece_size)
     : file_(std::move(file)),
       pool_(pool),
+      stock_(stock),
       file_name_(std::move(file_name)),
       fixed_title_(fixed_title),
       piece_size_(std::max<std::size_t>(piece_size, 1)),
@@ -223,16 +233,45 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
 }
 
 LinePreparer::~LinePreparer() {
-  for (const std::unique_ptr<Piece>& piece : pieces_) piece->done.Wait();
+  for (std::unique_ptr<Piece>& piece : pieces_) {
+    piece->done.Wait();
+    GiveBack(std::move(piece));
+  }
+  if (current_ != nullptr) GiveBack(std::move(current_));
+}
+
+std::unique_ptr<PreparedPiece> LinePreparer::NewPiece() {
+  if (stock_ == nullptr || stock_->pieces_.empty()) return std::make_unique<Piece>();
+  std::unique_ptr<Piece> piece = std::move(stock_->pieces_.back());
+  stock_->pieces_.pop_back();
+  piece->done.Reset();
+  piece->entry_line.clear();
+  return piece;
+}
+
+void LinePreparer::GiveBack(std::unique_ptr<Piece> piece) {
+  if (stock_ == nullptr) return;
+  // The room a line longer than the pieces needed is not kept.
+  if (piece->room > 2 * (kPieceSize + kReadSize)) {
+    piece->data.reset();
+    piece->room = 0;
+  }
+  stock_->pieces_.push_back(std::move(piece));
 }
 
 std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
   if (ended_ && pending_.empty()) return nullptr;
   // The piece starts with the bytes after the last one's cut and gets the file's next blocks
   // read straight into it, until it holds a line end past the piece size or the file ends.
-  auto piece = std::make_unique<Piece>();
+  std::unique_ptr<Piece> piece = NewPiece();
   std::size_t room = pending_.size() + std::clamp(next_piece_size_, kLeastRead, kReadSize);
-  auto data = std::make_unique_for_overwrite<char[]>(room);
+  std::unique_ptr<char[]> data;
+  if (piece->room >= room) {
+    data = std::move(piece->data);
+    room = piece->room;
+  } else {
+    data = std::make_unique_for_overwrite<char[]>(room);
+  }
   std::size_t size = pending_.size();
   if (size > 0) std::memcpy(data.get(), pending_.data(), size);
   pending_.clear();
@@ -307,10 +346,16 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
       }
     }
   }
-  if (cut == 0) return nullptr;  // the file ended with nothing left
+  if (cut == 0) {  // the file ended with nothing left
+    piece->data = std::move(data);
+    piece->room = room;
+    GiveBack(std::move(piece));
+    return nullptr;
+  }
   next_piece_size_ = std::min(2 * next_piece_size_, piece_size_);
   pending_.assign(data.get() + cut, size - cut);
   piece->data = std::move(data);
+  piece->room = room;
   piece->bytes = std::string_view(piece->data.get(), cut);
   if (!fixed_title_) {
     piece->entry_line = entry_line_;
@@ -362,7 +407,7 @@ const PreparedLine* LinePreparer::Next() {
       }
       return &line_;
     }
-    current_.reset();
+    if (current_ != nullptr) GiveBack(std::move(current_));
     TopUp();
     if (pieces_.empty()) return nullptr;
     current_ = std::move(pieces_.front());

@@ -16,6 +16,25 @@
 
 namespace wrenbic {
 
+struct PreparedPiece;
+
+// Pieces that LinePreparers are done with, kept with their room for the next pieces of the
+// run to fill again: once the first few are made, reading the list allocates little, and
+// the threads do not wait for each other's memory.
+class PieceStock {
+ public:
+  PieceStock();
+  ~PieceStock();
+  PieceStock(const PieceStock&) = delete;
+  PieceStock& operator=(const PieceStock&) = delete;
+  // Frees the pieces kept, once the list is read.
+  void Clear();
+
+ private:
+  friend class LinePreparer;
+  std::vector<std::unique_ptr<PreparedPiece>> pieces_;
+};
+
 // A line of a list file as the list reader takes it.
 struct PreparedLine {
   bool separator = false;
@@ -44,8 +63,9 @@ class LinePreparer {
  public:
   // `fixed_title`: the file is one topic (it has no separators; its entry is empty).
   // `piece_size`: see kPieceSize (tests cut pieces tiny).
+  // `stock`: where pieces come from and go back to (none: each is made and freed).
   LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, std::string file_name,
-               bool fixed_title, std::size_t piece_size = kPieceSize);
+               bool fixed_title, PieceStock* stock = nullptr, std::size_t piece_size = kPieceSize);
   ~LinePreparer();  // waits for the pieces still being prepared
   LinePreparer(const LinePreparer&) = delete;
   LinePreparer& operator=(const LinePreparer&) = delete;
@@ -66,7 +86,9 @@ class LinePreparer {
   static constexpr std::size_t kFirstPieceSize = 2 * 1024;
 
  private:
-  struct Piece;
+  using Piece = PreparedPiece;
+  std::unique_ptr<Piece> NewPiece();
+  void GiveBack(std::unique_ptr<Piece> piece);
   // Reads the next piece of the file; null at its end.
   std::unique_ptr<Piece> ReadPiece();
   // Keeps up to the pool's share of pieces under preparation.
@@ -74,6 +96,7 @@ class LinePreparer {
 
   std::unique_ptr<InputFile> file_;
   WorkerPool& pool_;
+  PieceStock* stock_;
   const std::string file_name_;
   const bool fixed_title_;
   const std::size_t piece_size_;

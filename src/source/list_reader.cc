@@ -328,7 +328,7 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
 
   WorkerPool no_threads(0);
   LinePreparer lines(std::move(file), ctx.pool != nullptr ? *ctx.pool : no_threads, file_name,
-                     !fixed_title.empty());
+                     !fixed_title.empty(), ctx.pieces);
   ListFile list(ctx, file_name, fixed_title);
   list.Read(lines);
 

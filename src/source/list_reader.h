@@ -11,6 +11,7 @@
 #include "platform/worker_pool.h"
 #include "run/naming.h"
 #include "source/index_topics.h"
+#include "source/line_preparer.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {
@@ -27,6 +28,7 @@ struct ReaderContext {
   IndexTopics& topics;
   // The threads that cut and mark the files ahead; none: the reader's thread does it all.
   WorkerPool* pool = nullptr;
+  PieceStock* pieces = nullptr;  // where the files' pieces are kept between files
 };
 
 // Reads one list file and cuts it into topics at its separator lines (or, with a fixed

@@ -18,6 +18,15 @@ constexpr std::size_t kScratchKeys = kMaxListEntries - Text255::kMax;
 
 MarkRecorder::MarkRecorder() { bodies_.push_back(std::make_unique<TopicBody>()); }
 
+void MarkRecorder::Reset() {
+  bodies_.resize(1);
+  bodies_[0]->Lines.Empty();
+  bodies_[0]->LinkTargets.Empty();
+  console_.Clear();
+  log_text_.clear();
+  entries_.clear();
+}
+
 std::int64_t MarkRecorder::Record(const Text255& line, const EntryContext& entry) {
   if (bodies_.back()->Lines.size() >= kScratchLines ||
       bodies_.back()->LinkTargets.size() >= kScratchKeys) {

@@ -34,6 +34,8 @@ struct PreparedMark {
 class MarkRecorder {
  public:
   MarkRecorder();
+  // Forgets every record and keeps the room, for recording anew.
+  void Reset();
 
   // Marks `line`, which holds no LinkMark, for `entry`. Gives the number of its record, or
   // -1 when the line could not be marked ahead (it is then marked in place, in order).

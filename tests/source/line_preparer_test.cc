@@ -65,8 +65,10 @@ std::vector<Taken> ReadDirectly(const std::string& contents, bool fixed_title) {
 
 std::vector<Taken> ReadPrepared(const std::string& contents, bool fixed_title, std::size_t step,
                                 std::size_t piece_size, WorkerPool& pool, bool fail_at_end) {
+  // Pieces go round through one stock for all the runs of a test, as in a run.
+  static PieceStock stock;
   LinePreparer lines(std::make_unique<SteppedInput>(contents, step, fail_at_end), pool, "f.lst",
-                     fixed_title, piece_size);
+                     fixed_title, &stock, piece_size);
   std::vector<Taken> out;
   while (const PreparedLine* line = lines.Next()) {
     out.push_back({line->separator, std::string(line->text)});
@@ -155,8 +157,9 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
     const std::vector<Taken> all = ReadDirectly(contents, false);
     for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
       WorkerPool pool(threads);
+      PieceStock stock;
       LinePreparer lines(std::make_unique<SteppedInput>(contents, 7, false), pool, "interrup.a",
-                         false, 120);
+                         false, &stock, 120);
       StringConsole direct_console;
       StringConsole prepared_console;
       std::string direct_log_text;
