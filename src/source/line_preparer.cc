@@ -150,7 +150,9 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
     marks->Reset();
   }
   texts.reserve(bytes.size() + bytes.size() / 8);
-  LineReader reader(std::make_unique<PieceInput>(bytes));
+  // One read takes the whole piece: the reader needs no buffer larger than that.
+  LineReader reader(std::make_unique<PieceInput>(bytes),
+                    std::clamp<std::size_t>(bytes.size(), 1, LineReader::kBufferSize));
   // A fixed-title file is all one entry, the empty one; elsewhere the entry is that of the
   // last separator so far, known once the file has had one.
   bool entry_known = fixed_title;
