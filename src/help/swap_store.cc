@@ -1,7 +1,11 @@
 #include "help/swap_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/run_stop.h"
@@ -24,7 +28,60 @@ constexpr std::size_t kReadAhead = 16 * 1024;
 
 }  // namespace
 
-SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size)
+// The thread that writes the full buffers, one at a time, in the order handed over. After a
+// failed write it writes nothing more; the store's thread reports the failure.
+struct SwapStore::Background {
+  explicit Background(ByteFile& file) : file(file), thread([this] { Work(); }) {}
+  ~Background() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+  // Waits until the buffer handed over last is written.
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this] { return !busy; });
+  }
+  // Hands `bytes` over (the store gets the emptied buffer written before back in exchange).
+  void Write(std::string& bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      std::swap(bytes, writing);
+      bytes.clear();
+      busy = true;
+    }
+    wake.notify_one();
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return busy || stopping; });
+      if (!busy) return;
+      lock.unlock();
+      int e = 0;
+      if (error == 0 && !file.Write(writing.data(), writing.size(), &e)) error = e != 0 ? e : EIO;
+      lock.lock();
+      busy = false;
+      idle.notify_all();
+    }
+  }
+
+  ByteFile& file;
+  std::mutex mutex;
+  std::condition_variable wake;  // for the thread: a buffer to write, or the end
+  std::condition_variable idle;  // for the store: the buffer is written
+  std::string writing;
+  bool busy = false;
+  bool stopping = false;
+  int error = 0;  // of the first failed write; read by the store once the thread is idle
+  std::thread thread;
+};
+
+SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
+                     bool background)
     : console_(console),
       name_(std::move(name)),
       buffer_size_(std::max<std::size_t>(buffer_size, 1)) {
@@ -32,9 +89,11 @@ SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::si
   int error = 0;
   file_ = fs.CreateByteFile(name_, &error);
   if (!file_) Fail("create", error);
+  if (file_ && background) background_ = std::make_unique<Background>(*file_);
 }
 
 SwapStore::~SwapStore() {
+  background_.reset();
   if (file_) {
     int error = 0;
     file_->Close(&error);  // the run deletes the file; nothing is left to report
@@ -61,7 +120,30 @@ std::int64_t SwapStore::Size() {
   return flushed_size_ + static_cast<std::int64_t>(buffer_.size());
 }
 
+void SwapStore::Settle() {
+  if (!background_) return;
+  background_->WaitIdle();
+  if (background_->error != 0) {
+    Fail("write", background_->error);
+    buffer_.clear();
+    background_->error = 0;  // reported; the store is in its error state from here on
+  }
+}
+
+bool SwapStore::HandOver() {
+  Settle();
+  if (failed_ || !file_) {
+    buffer_.clear();
+    return false;
+  }
+  flushed_size_ += static_cast<std::int64_t>(buffer_.size());
+  background_->Write(buffer_);
+  if (buffer_.capacity() < buffer_size_) buffer_.reserve(buffer_size_);
+  return true;
+}
+
 bool SwapStore::FlushBuffer() {
+  Settle();
   if (failed_ || !file_) {
     buffer_.clear();
     return false;
@@ -93,7 +175,13 @@ void SwapStore::Put(const char* data, std::size_t n) {
     buffer_.append(data, take);
     data += take;
     n -= take;
-    if (buffer_.size() == buffer_size_) FlushBuffer();
+    if (buffer_.size() == buffer_size_) {
+      if (background_ && at_end_) {
+        HandOver();
+      } else {
+        FlushBuffer();
+      }
+    }
   }
 }
 
@@ -146,6 +234,8 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
     window_ = std::make_unique_for_overwrite<char[]>(room);
     window_room_ = room;
   }
+  Settle();
+  if (failed_) return {};
   int error = 0;
   at_end_ = false;
   if (!file_->Seek(pos, &error)) {
@@ -203,7 +293,11 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
   return true;
 }
 
-SwapStore::Written SwapStore::WrittenSoFar() const { return {file_.get(), flushed_size_, buffer_}; }
+SwapStore::Written SwapStore::WrittenSoFar() const {
+  // What was handed to the background thread is in the file once it is idle.
+  if (background_) background_->WaitIdle();
+  return {file_.get(), flushed_size_, buffer_};
+}
 
 SwapStore::Stored SwapStore::Read(const TopicBody& body) {
   CheckReadable(body);
@@ -224,6 +318,8 @@ void SwapStore::SwapIn(TopicBody& body) {
 }
 
 void SwapStore::Finish() {
+  Settle();
+  background_.reset();
   buffer_.clear();
   ForgetWindow();
   if (!file_) return;

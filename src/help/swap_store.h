@@ -20,8 +20,12 @@ namespace wrenbic {
 // size query gives -1. The failure is reported on the console once, when it happens.
 class SwapStore {
  public:
-  // Creates the file anew with a buffer of `buffer_size` bytes.
-  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size);
+  // Creates the file anew with a buffer of `buffer_size` bytes. With `background`, a thread
+  // of the store's own writes each full buffer while the next one is filled; a failed write
+  // is then reported when the buffer after it is handed over (or when the store is next
+  // read, flushed or finished), one buffer later than without.
+  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
+            bool background = false);
   ~SwapStore();
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
@@ -58,6 +62,9 @@ class SwapStore {
   // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
   // stops the run with "Swapping error 2", as Read does.
   [[noreturn]] void ReadFailed(int error);
+  // Waits until the buffers handed to the background thread are written, and reports a
+  // failed write. Reading the file needs it; the store's own reads and flushes do it.
+  void Settle();
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
 
@@ -71,6 +78,9 @@ class SwapStore {
   void Put(const char* data, std::size_t n);
   void PutCounted(std::string_view text);
   bool FlushBuffer();
+  // Hands the full buffer to the background thread; false in the error state.
+  bool HandOver();
+  struct Background;
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
@@ -91,6 +101,7 @@ class SwapStore {
   std::size_t window_room_ = 0;
   std::size_t window_size_ = 0;
   std::int64_t window_pos_ = -1;
+  std::unique_ptr<Background> background_;  // null: the store's thread writes
 };
 
 }  // namespace wrenbic

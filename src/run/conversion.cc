@@ -88,7 +88,8 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 struct RunStores {
   explicit RunStores(Platform& platform)
       : pool(platform.worker_threads),
-        swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer),
+        swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
+             /*background=*/platform.worker_threads > 0),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
@@ -154,6 +155,8 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   if (stores->log.opened() && !stores->log.Close(&error)) {
     Fatal(error, "closing " + std::string(kIncompleteLogName));
   }
+  // A failed write of the scratch file is reported before the document is written.
+  stores->swap.Settle();
   DirectoryLinkResolver resolver(console);
   stores->document.Close(console, stores->swap, stores->bold_words, resolver, stores->pool);
 
