@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wrenbic::StringConsole console;
   wrenbic::FixedMemoryInfo memory(8 << 20);
   wrenbic::Platform platform{files, console, memory};
+  // Two worker threads: enough for every threaded path (pieces marked ahead, topics rendered
+  // ahead, the scratch file and the document written in the background), few enough to keep
+  // the runs quick.
+  platform.worker_threads = 2;
   const int code = wrenbic::RunConversion({}, platform);
   const std::string& out = console.text();
   if (std::getenv("WRENBIC_FUZZ_SHOW")) std::fprintf(stderr, "exit %d\n%s\n", code, out.c_str());
