@@ -136,6 +136,9 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     if (!entry.Body) entry.Body = std::make_unique<TopicBody>();
   }
   directory_.PrefixIndex();
+  // Where each distinct link key leads is worked out once, by every thread, before the
+  // topics are rendered.
+  resolver.Prepare(directory_, pool);
   {
     // With two threads or more, one writes the document's buffers out while the others
     // render: the writing thread then only copies the topics into the buffers.

@@ -12,6 +12,7 @@
 #include "help/text255.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -31,6 +32,13 @@ class LinkResolver {
   virtual std::unique_ptr<LinkResolver> Fork(Console& reports) const {
     (void)reports;
     return nullptr;
+  }
+  // Works out ahead, on the pool's threads, where the links of every body in the directory
+  // lead, so that resolving them later only looks that up; forks made afterwards share the
+  // work. The numbers and reports stay the same. A resolver may have nothing to prepare.
+  virtual void Prepare(const TopicDirectory& directory, WorkerPool& pool) {
+    (void)directory;
+    (void)pool;
   }
 };
 

@@ -1,7 +1,11 @@
 #include "xref/link_resolver.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #if defined(__SSE2__)
@@ -74,33 +78,218 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
+// The hash of the outcome tables. A key of up to sixteen bytes (nearly every key) is hashed
+// from two eight-byte loads that cover it, far quicker than byte by byte; a longer key by
+// all its bytes, so that keys alike at both ends cannot crowd one place of a table.
+std::uint32_t KeyHash(std::string_view key) {
+  const std::size_t n = key.size();
+  if (n > 16) return TextHash(key);
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n >= 8) {
+    std::memcpy(&a, key.data(), 8);
+    std::memcpy(&b, key.data() + n - 8, 8);
+  } else if (n > 0) {
+    std::memcpy(&a, key.data(), n);
+  }
+  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ std::rotl(b * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Tables per thread that prepares outcomes, and the directory entries a thread takes at a
+// time while it gathers the keys.
+constexpr std::size_t kPartsPerJob = 4;
+constexpr std::size_t kEntriesPerClaim = 256;
+
+// How often the waiting thread looks whether the jobs are done before it sleeps: a
+// thread that sleeps may take far longer to wake than the jobs' last stretch lasts.
+constexpr int kSpins = 20000;
+
+// Runs job(0 .. jobs - 1), all but the first on the pool's threads and the first in this
+// one, and waits for all of them. False when a job failed (it caught the exception) or
+// could not be handed over.
+template <typename Job>
+bool RunOnAll(WorkerPool& pool, std::size_t jobs, const Job& job) {
+  // The count is shared with the jobs, as a job still tells it after its count has gone.
+  struct Tally {
+    std::atomic<std::size_t> running{0};
+    std::atomic<bool> failed{false};
+  };
+  const auto tally = std::make_shared<Tally>();
+  const auto run = [&job, &tally](std::size_t j) {
+    try {
+      job(j);
+    } catch (...) {
+      tally->failed.store(true);
+    }
+  };
+  for (std::size_t j = 1; j < jobs; ++j) {
+    tally->running.fetch_add(1);
+    try {
+      // The job uses `run` only before it counts itself done.
+      pool.Submit([tally, &run, j] {
+        run(j);
+        if (tally->running.fetch_sub(1) == 1) tally->running.notify_all();
+      });
+    } catch (...) {
+      tally->running.fetch_sub(1);  // it was never queued
+      tally->failed.store(true);
+      break;
+    }
+  }
+  run(0);
+  for (int i = 0; i < kSpins && tally->running.load() != 0; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (std::size_t left = tally->running.load(); left != 0; left = tally->running.load()) {
+    tally->running.wait(left);
+  }
+  return !tally->failed.load();
+}
+
+// Which of `parts` tables holds a key: by the high bits of its hash, as the tables place
+// their keys by the low bits.
+std::size_t PartOf(std::uint32_t hash, std::size_t parts) {
+  return static_cast<std::size_t>((std::uint64_t{hash} * parts) >> 32);
+}
+
 }  // namespace
+
+const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::OutcomeTable::Find(
+    std::string_view key, std::uint32_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.key_length == key.size() &&
+        std::string_view(keys_).substr(slot.key_at, slot.key_length) == key) {
+      return &slot.outcome;
+    }
+  }
+  return nullptr;
+}
+
+const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::OutcomeTable::Add(
+    std::string_view key, std::uint32_t hash, const Outcome& outcome) {
+  // Linear probing stays short below three quarters full.
+  if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
+  Slot& slot = slots_[i];
+  slot.key_at = static_cast<std::uint32_t>(keys_.size());
+  slot.key_length = static_cast<std::uint8_t>(key.size());
+  slot.outcome = outcome;
+  keys_.append(key);
+  ++used_;
+  return slot.outcome;
+}
+
+void DirectoryLinkResolver::OutcomeTable::Clear() {
+  slots_.clear();
+  used_ = 0;
+  keys_.clear();
+}
+
+void DirectoryLinkResolver::OutcomeTable::Grow() {
+  std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.key_at == kEmpty) continue;
+    std::size_t i = KeyHash(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
+    while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::Prepared::Find(
+    std::string_view key) const {
+  const std::uint32_t hash = KeyHash(key);
+  return parts[PartOf(hash, parts.size())].Find(key, hash);
+}
+
+std::unique_ptr<LinkResolver> DirectoryLinkResolver::Fork(Console& reports) const {
+  auto fork = std::make_unique<DirectoryLinkResolver>(reports);
+  fork->prepared_ = prepared_;
+  return fork;
+}
+
+void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool& pool) {
+  prepared_.reset();
+  directory.PrefixIndex();  // made here, before other threads read it
+  auto prepared = std::make_shared<Prepared>();
+  prepared->state = directory.state();
+  const std::size_t jobs = pool.threads() + 1;
+  // Several tables for each thread, taken one at a time, so that a thread held up by the
+  // system leaves its share to the others.
+  const std::size_t parts = jobs == 1 ? 1 : kPartsPerJob * jobs;
+  prepared->parts.resize(parts);
+
+  // First every key is put with its hash in the list of its table, each job taking blocks
+  // of the directory (and writing lists of its own): the bodies are scattered in memory, so
+  // this walk is worth sharing out, and it is done once.
+  struct Key {
+    const char* data;
+    std::uint32_t hash;
+    std::uint8_t length;
+  };
+  std::vector<std::vector<Key>> lists(jobs * parts);
+  std::atomic<std::size_t> next_entry{0};
+  const std::size_t count = directory.count();
+  const bool gathered = RunOnAll(pool, jobs, [&](std::size_t job) {
+    std::vector<Key>* mine = &lists[job * parts];
+    for (std::size_t first = next_entry.fetch_add(kEntriesPerClaim); first < count;
+         first = next_entry.fetch_add(kEntriesPerClaim)) {
+      const std::size_t end = std::min(count, first + kEntriesPerClaim);
+      for (std::size_t i = first; i < end; ++i) {
+        const TopicBody* body = directory.at(i).Body.get();
+        if (body == nullptr) continue;
+        const LinkTargetList& keys = body->LinkTargets;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          const std::string_view key = keys[k];
+          const std::uint32_t hash = KeyHash(key);
+          mine[PartOf(hash, parts)].push_back(
+              Key{key.data(), hash, static_cast<std::uint8_t>(key.size())});
+        }
+      }
+    }
+  });
+  if (!gathered) return;  // for want of memory: the keys are resolved as they come
+
+  // Then each table is filled from its lists, every distinct key worked out once.
+  std::atomic<std::size_t> next_part{0};
+  const bool filled = RunOnAll(pool, jobs, [&](std::size_t) {
+    for (std::size_t part = next_part.fetch_add(1); part < parts; part = next_part.fetch_add(1)) {
+      OutcomeTable& table = prepared->parts[part];
+      for (std::size_t job = 0; job < jobs; ++job) {
+        std::vector<Key>& list = lists[job * parts + part];
+        for (const Key& k : list) {
+          const std::string_view key(k.data, k.length);
+          if (table.Find(key, k.hash) == nullptr) table.Add(key, k.hash, Compute(key, directory));
+        }
+        std::vector<Key>().swap(list);
+      }
+    }
+  });
+  if (filled) prepared_ = std::move(prepared);
+}
 
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
   const std::string_view stored_key = body.LinkTargets[k];
-  const Outcome& outcome = Remembered(stored_key, directory);
-  Write(outcome, stored_key, directory, body);
-  return outcome.number;
-}
-
-void DirectoryLinkResolver::Forget() {
-  slots_.assign(slots_.empty() ? 1024 : slots_.size(), Slot{});
-  used_ = 0;
-  keys_.clear();
-}
-
-void DirectoryLinkResolver::Grow() {
-  std::vector<Slot> old(2 * slots_.size());
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.key_at == kEmpty) continue;
-    std::size_t i = TextHash(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
-    while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
-    slots_[i] = slot;
+  const Outcome* outcome = nullptr;
+  if (prepared_ != nullptr && prepared_->state == directory.state()) {
+    outcome = prepared_->Find(stored_key);
   }
+  if (outcome == nullptr) outcome = &Remembered(stored_key, directory);
+  Write(*outcome, stored_key, directory, body);
+  return outcome->number;
 }
 
 // Outcomes are worked out only after the directory has settled its order (Compute asks for
@@ -108,34 +297,13 @@ void DirectoryLinkResolver::Grow() {
 // state: so outcomes kept under one state stay true for it.
 const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::Remembered(
     std::string_view stored_key, const TopicDirectory& directory) {
-  if (directory.state() != state_ || slots_.empty()) {
-    Forget();
+  if (directory.state() != state_) {
+    remembered_.Clear();
     state_ = directory.state();
   }
-  const std::uint32_t hash = TextHash(stored_key);
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.key_length == stored_key.size() &&
-        std::string_view(keys_).substr(slot.key_at, slot.key_length) == stored_key) {
-      return slot.outcome;
-    }
-  }
-  const Outcome outcome = Compute(stored_key, directory);
-  // Linear probing stays short below three quarters full.
-  if (4 * (used_ + 1) > 3 * slots_.size()) {
-    Grow();
-    mask = slots_.size() - 1;
-    for (i = hash & mask; slots_[i].key_at != kEmpty;) i = (i + 1) & mask;
-  }
-  Slot& slot = slots_[i];
-  slot.key_at = static_cast<std::uint32_t>(keys_.size());
-  slot.key_length = static_cast<std::uint8_t>(stored_key.size());
-  slot.outcome = outcome;
-  keys_.append(stored_key);
-  ++used_;
-  return slot.outcome;
+  const std::uint32_t hash = KeyHash(stored_key);
+  if (const Outcome* known = remembered_.Find(stored_key, hash)) return *known;
+  return remembered_.Add(stored_key, hash, Compute(stored_key, directory));
 }
 
 // Writes the reports of an outcome for a link of `body`, in the order the resolution meets

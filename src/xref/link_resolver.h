@@ -10,6 +10,7 @@
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -28,10 +29,14 @@ class DirectoryLinkResolver : public LinkResolver {
   std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                         const TopicBody& body) override;
   // A resolver with a memory of its own, for another thread: Compute depends only on the
-  // key and the directory, so it gives the same numbers and reports.
-  std::unique_ptr<LinkResolver> Fork(Console& reports) const override {
-    return std::make_unique<DirectoryLinkResolver>(reports);
-  }
+  // key and the directory, so it gives the same numbers and reports. It shares what Prepare
+  // worked out.
+  std::unique_ptr<LinkResolver> Fork(Console& reports) const override;
+  // Works out the outcome of every distinct link key of the directory's bodies once, the
+  // keys shared out among the pool's threads and this one, into a table that Resolve and the
+  // forks then only read while the directory stays in the same state. Should that fail for
+  // want of memory, the keys are resolved one by one as they come.
+  void Prepare(const TopicDirectory& directory, WorkerPool& pool) override;
 
  private:
   enum class Report : std::uint8_t { kNone, kApproximate, kNotFound };
@@ -45,27 +50,47 @@ class DirectoryLinkResolver : public LinkResolver {
     Fallback missed = Fallback::kNone;  // the fallback whose topic does not exist
     bool format_error = false;          // a quote inside the key, not at its end
   };
-  // One remembered key: where its bytes are in keys_, and its outcome. 16 bytes.
-  struct Slot {
-    std::uint32_t key_at = kEmpty;
-    std::uint8_t key_length = 0;
-    Outcome outcome;
+  // Keys with their outcomes, by open addressing; the size is a power of two.
+  class OutcomeTable {
+   public:
+    // The outcome of `key` (whose KeyHash is `hash`), or null.
+    const Outcome* Find(std::string_view key, std::uint32_t hash) const;
+    // Adds a key that the table does not hold.
+    const Outcome& Add(std::string_view key, std::uint32_t hash, const Outcome& outcome);
+    void Clear();
+    bool empty() const { return used_ == 0; }
+
+   private:
+    // One key: where its bytes are in keys_, and its outcome. 16 bytes.
+    struct Slot {
+      std::uint32_t key_at = kEmpty;
+      std::uint8_t key_length = 0;
+      Outcome outcome;
+    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    static_assert(sizeof(Slot) == 16);
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::string keys_;  // the keys, back to back
   };
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-  static_assert(sizeof(Slot) == 16);
+  // What Prepare worked out: the keys, shared out among tables by their hash.
+  struct Prepared {
+    std::uint64_t state = 0;  // the directory state the outcomes belong to
+    std::vector<OutcomeTable> parts;
+    const Outcome* Find(std::string_view key) const;
+  };
 
   static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
   void Write(const Outcome& outcome, std::string_view stored_key, const TopicDirectory& directory,
              const TopicBody& body);
   const Outcome& Remembered(std::string_view stored_key, const TopicDirectory& directory);
-  void Forget();
-  void Grow();
 
   Console& console_;
+  std::shared_ptr<const Prepared> prepared_;
   std::uint64_t state_ = 0;  // the directory state the remembered outcomes belong to
-  std::vector<Slot> slots_;  // open addressing; the size is a power of two
-  std::size_t used_ = 0;
-  std::string keys_;  // the remembered keys, back to back
+  OutcomeTable remembered_;  // outcomes of keys Prepare did not see, worked out on demand
 };
 
 }  // namespace wrenbic
