@@ -75,7 +75,7 @@ struct RunStores {
   explicit RunStores(Platform& platform)
       : pool(platform.worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer),
-        document(platform.files, std::string(kDocumentName), kDocumentBuffer),
+        document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
   WorkerPool pool;
