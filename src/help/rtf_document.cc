@@ -35,12 +35,29 @@ static_assert(kHeader.size() == 54 + 27 + 51 + 47 + 21 + 5 * 2);
 
 const std::string_view kDocumentHeader = kHeader;
 
-RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size)
+struct RtfDocument::Opening {
+  std::unique_ptr<OutputFile> file;
+  int error = 0;
+  Completion done;
+};
+
+RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size,
+                         WorkerPool* opener)
     : name_(std::move(name)),
       buffer_size_(buffer_size == 0 ? 1 : buffer_size),
       normal_buffer_size_(buffer_size_) {
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
   MakeRoom(buffer_size_ + kSlack);
+  if (opener != nullptr && opener->threads() > 0 && fs.UsableFromThreads()) {
+    auto opening = std::make_shared<Opening>();
+    opener->Submit([opening, &fs, name = name_] {
+      opening->file = fs.CreateOutput(name, &opening->error);
+      opening->done.Done();
+    });
+    opening_ = std::move(opening);
+    WriteBytes(kDocumentHeader);  // into the buffer, which holds it
+    return;
+  }
   int error = 0;
   file_ = fs.CreateOutput(name_, &error);
   if (!file_) {
@@ -52,10 +69,22 @@ RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_si
 
 // A run that stops early still leaves the topics written so far on disk.
 RtfDocument::~RtfDocument() {
+  AwaitOpen();
   if (!file_) return;
   Flush();
   int error = 0;
   file_->Close(&error);
+}
+
+// A failed creation counts from here on as one in the constructor: the bytes so far and
+// every later write are dropped, and the run reports the error at its end.
+void RtfDocument::AwaitOpen() {
+  if (!opening_) return;
+  opening_->done.Wait();
+  file_ = std::move(opening_->file);
+  const int error = opening_->error;
+  opening_.reset();
+  if (!file_) Fail(error);
 }
 
 void RtfDocument::Fail(int error) {
@@ -101,6 +130,7 @@ void RtfDocument::Flush() {
     size_ = 0;
     return;
   }
+  AwaitOpen();
   if (!failed_ && file_ && size_ > 0) {
     int error = 0;
     if (!file_->Write(bytes_.get(), size_, &error)) Fail(error);
@@ -125,6 +155,7 @@ struct RtfDocument::BackgroundStop {
 
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
                         LinkResolver& resolver, WorkerPool& pool) {
+  AwaitOpen();
   directory_.Renumber();
   console.Progress(std::string(54, ' '));
   const std::size_t count = directory_.count();

@@ -23,8 +23,12 @@ extern const std::string_view kDocumentHeader;
 // further write is skipped, and the run reports the failure at its end.
 class RtfDocument {
  public:
-  // Opens in create mode: creates the file and writes the header.
-  RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size);
+  // Opens in create mode: creates the file and writes the header. With a pool that has
+  // threads, and a file system that allows it, the file is created on one of them while the
+  // run goes on (emptying an old document takes a while); the first write waits for it, and
+  // a failure counts as it would here.
+  RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size,
+              WorkerPool* opener = nullptr);
   ~RtfDocument();
 
   void WriteBytes(std::string_view bytes);
@@ -49,6 +53,7 @@ class RtfDocument {
   void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
              LinkResolver& resolver, WorkerPool& pool);
 
+  // Known for certain once the document is closed.
   bool failed() const { return failed_; }
   int error() const { return error_; }
   const std::string& name() const { return name_; }
@@ -57,8 +62,13 @@ class RtfDocument {
   void Flush();
   void MakeRoom(std::size_t n);
   void Fail(int error);
+  // Takes the file over once its creation on the pool is done.
+  void AwaitOpen();
   std::string name_;
   std::unique_ptr<OutputFile> file_;
+  // While the file is created on a thread of the pool: what that gives. Shared with the job.
+  struct Opening;
+  std::shared_ptr<Opening> opening_;
   std::size_t buffer_size_;
   std::size_t normal_buffer_size_;
   // While Close writes the topics: the job that writes full buffers out.

@@ -63,6 +63,8 @@ class FileSystem {
   virtual bool Remove(const std::string& name, int* error) = 0;
   // The names in the current folder, in byte order.
   virtual std::vector<std::string> ListNames() = 0;
+  // Whether a file may be created from one thread while another uses the file system.
+  virtual bool UsableFromThreads() const { return false; }
 };
 
 // Opens `name` for reading; when no file of exactly that name exists, opens the first name
@@ -80,6 +82,7 @@ class DiskFileSystem : public FileSystem {
   std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
   bool Remove(const std::string& name, int* error) override;
   std::vector<std::string> ListNames() override;
+  bool UsableFromThreads() const override { return true; }  // each call is its own system call
 
  private:
   std::string Path(const std::string& name) const;

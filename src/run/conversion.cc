@@ -90,7 +90,7 @@ struct RunStores {
       : pool(platform.worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
              /*background=*/platform.worker_threads > 0),
-        document(platform.files, std::string(kDocumentName), kDocumentBuffer),
+        document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
   WorkerPool pool;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,91 @@ TEST_F(RtfDocumentTest, ARunStoppedWhileWritingKeepsTheTopicsBefore) {
   }
   const std::string file = fs.Contents("intwin.rtf");
   EXPECT_NE(file.find("{\\uldb one}{\\v 1}\r\n\\page"), std::string::npos) << file;
+}
+
+// A memory file system whose output files are created only once the test lets them, from
+// whichever thread asks.
+class GatedFileSystem : public MemoryFileSystem {
+ public:
+  bool UsableFromThreads() const override { return true; }
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override {
+    let_open.wait();
+    return MemoryFileSystem::CreateOutput(name, error);
+  }
+  void Open() { gate.set_value(); }
+
+ private:
+  std::promise<void> gate;
+
+ public:
+  std::shared_future<void> let_open = gate.get_future().share();
+};
+
+// Created on a thread of the pool, the document comes out as when it is created at once:
+// an old one emptied, a failure to create it reported after the close, and a run that stops
+// before the close leaving the header.
+TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
+  enum Case { kOldDocument, kFolderInTheWay, kStoppedUnclosed };
+  struct Outcome {
+    std::string contents;  // "-" when there is no file
+    bool failed = false;
+    int error = 0;
+    std::string console;
+  };
+  const auto run = [](Case c, bool on_thread) {
+    GatedFileSystem fs;
+    if (c == kFolderInTheWay) {
+      fs.folders.push_back("intwin.rtf");
+    } else {
+      fs.Add("intwin.rtf", "an older document");
+    }
+    if (!on_thread) fs.Open();
+    StringConsole console;
+    SwapStore swap(fs, console, "topics.swp", 2048);
+    WorkerPool pool(on_thread ? 2 : 0);
+    std::vector<Text255> bold;
+    NumberResolver resolver;
+    Outcome out;
+    {
+      RtfDocument doc(fs, "intwin.rtf", 32768, &pool);
+      // The run goes on while the file is being created: the old one is still there.
+      if (on_thread && c != kFolderInTheWay) {
+        EXPECT_EQ(fs.Contents("intwin.rtf"), "an older document");
+      }
+      for (const char* name : {"B", "A"}) {
+        auto body = std::make_unique<TopicBody>();
+        body->AddLine(" \x02link\x02 text");
+        body->AddLinkTarget("x", 0);
+        doc.directory().Insert(MakeTopicEntry(name, std::move(body), swap));
+      }
+      if (on_thread) fs.Open();
+      if (c != kStoppedUnclosed) {
+        doc.Close(console, swap, bold, resolver, pool);
+        out.failed = doc.failed();
+        out.error = doc.error();
+      }
+    }
+    out.contents = fs.Exists("intwin.rtf") ? fs.Contents("intwin.rtf") : "-";
+    out.console = console.text();
+    return out;
+  };
+  for (const Case c : {kOldDocument, kFolderInTheWay, kStoppedUnclosed}) {
+    const Outcome at_once = run(c, false);
+    const Outcome on_thread = run(c, true);
+    EXPECT_EQ(on_thread.contents, at_once.contents) << c;
+    EXPECT_EQ(on_thread.failed, at_once.failed) << c;
+    EXPECT_EQ(on_thread.error, at_once.error) << c;
+    EXPECT_EQ(on_thread.console, at_once.console) << c;
+    if (c == kOldDocument) {
+      EXPECT_TRUE(at_once.contents.ends_with("}")) << at_once.contents;
+    }
+    if (c == kFolderInTheWay) {
+      EXPECT_EQ(at_once.error, EISDIR);
+    }
+    if (c == kStoppedUnclosed) {
+      EXPECT_EQ(at_once.contents, kDocumentHeader);
+    }
+  }
 }
 
 }  // namespace
