@@ -207,7 +207,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     }
   }
   WriteBytes("}");
-  directory_.Clear();
+  directory_.Clear(&pool);
   Flush();
   if (file_) {
     int error = 0;

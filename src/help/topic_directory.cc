@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 
 #include "help/limits.h"
 #include "help/upper_case.h"
@@ -154,10 +156,19 @@ void TopicDirectory::Renumber() {
   state_ = NextState();
 }
 
-void TopicDirectory::Clear() {
+void TopicDirectory::Clear(WorkerPool* freer) {
+  index_.Reset();  // it views the names
+  if (freer != nullptr && freer->threads() > 0 && !entries_.empty()) {
+    auto entries = std::make_shared<std::vector<Slot>>(std::move(entries_));
+    entries_ = std::vector<Slot>();
+    try {
+      freer->Submit([entries] { entries->clear(); });
+    } catch (const std::bad_alloc&) {
+      // Not handed over: the entries are freed here, as the last owner lets them go.
+    }
+  }
   entries_.clear();
   sorted_ = 0;
-  index_.Reset();
   next_seq_ = 0;
   state_ = NextState();
 }

@@ -9,6 +9,7 @@
 
 #include "help/name_prefix_index.h"
 #include "help/topic_body.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -43,7 +44,9 @@ class TopicDirectory {
 
   // Sets every entry's Number to its 1-based position.
   void Renumber();
-  void Clear();
+  // Empties the directory. With a pool that has threads, the entries are freed by a job of
+  // the pool, so that the caller need not wait for their many small blocks to be given back.
+  void Clear(WorkerPool* freer = nullptr);
 
   // A number that names the directory's present entries and numbers: it changes with every
   // Insert, Renumber and Clear, and no two directories of a process share one. Whoever keeps
