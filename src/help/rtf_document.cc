@@ -1,5 +1,6 @@
 #include "help/rtf_document.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -203,7 +204,11 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
       if (topic.failure) std::rethrow_exception(topic.failure);
       // A body in memory goes to the store as after writing it; no thread reads its lines.
       swap.SwapOut(body);
-      console.Progress(std::to_string(i));
+      // The running count as a progress line, in one piece.
+      char progress[24];
+      char* end = std::to_chars(progress, progress + sizeof progress - 1, i).ptr;
+      *end++ = '\r';
+      console.Write(std::string_view(progress, static_cast<std::size_t>(end - progress)));
     }
   }
   WriteBytes("}");
