@@ -112,6 +112,7 @@ struct PreparedPiece {
   // to; empty when there is none (or the file has a fixed title).
   std::string entry_line;
   Completion done;
+  bool claimed = false;  // a thread prepares it (under the preparer's claim lock)
 
   // What preparing the piece gave.
   struct Line {
@@ -235,6 +236,17 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
 }
 
 LinePreparer::~LinePreparer() {
+  {
+    // Jobs still to come find nothing left to prepare.
+    std::lock_guard<std::mutex> lock(claim_mutex_);
+    for (std::unique_ptr<Piece>& piece : pieces_) {
+      if (!piece->claimed) {
+        piece->claimed = true;
+        piece->done.Done();
+      }
+    }
+  }
+  for (std::size_t n = outstanding_.load(); n != 0; n = outstanding_.load()) outstanding_.wait(n);
   for (std::unique_ptr<Piece>& piece : pieces_) {
     piece->done.Wait();
     GiveBack(std::move(piece));
@@ -242,11 +254,39 @@ LinePreparer::~LinePreparer() {
   if (current_ != nullptr) GiveBack(std::move(current_));
 }
 
+void LinePreparer::PrepareClaimed(Piece& piece) {
+  try {
+    piece.Prepare(file_name_, fixed_title_, /*mark_ahead=*/true);
+  } catch (...) {
+    // Left to the reader's thread, which cuts the piece again without marking ahead.
+    piece.lines.clear();
+    piece.marks.reset();
+  }
+  piece.done.Done();
+}
+
+void LinePreparer::PrepareNext() {
+  Piece* piece = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(claim_mutex_);
+    for (const std::unique_ptr<Piece>& p : pieces_) {
+      if (!p->claimed) {
+        p->claimed = true;
+        piece = p.get();
+        break;
+      }
+    }
+  }
+  if (piece != nullptr) PrepareClaimed(*piece);
+  if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();
+}
+
 std::unique_ptr<PreparedPiece> LinePreparer::NewPiece() {
   if (stock_ == nullptr || stock_->pieces_.empty()) return std::make_unique<Piece>();
   std::unique_ptr<Piece> piece = std::move(stock_->pieces_.back());
   stock_->pieces_.pop_back();
   piece->done.Reset();
+  piece->claimed = false;
   piece->entry_line.clear();
   return piece;
 }
@@ -371,18 +411,13 @@ void LinePreparer::TopUp() {
   while (pieces_.size() < ahead_) {
     std::unique_ptr<Piece> piece = ReadPiece();
     if (piece == nullptr) return;
-    Piece* p = piece.get();
-    pieces_.push_back(std::move(piece));
-    pool_.Submit([p, this] {
-      try {
-        p->Prepare(file_name_, fixed_title_, /*mark_ahead=*/true);
-      } catch (...) {
-        // Left to the reader's thread, which cuts the piece again without marking ahead.
-        p->lines.clear();
-        p->marks.reset();
-      }
-      p->done.Done();
-    });
+    {
+      std::lock_guard<std::mutex> lock(claim_mutex_);
+      pieces_.push_back(std::move(piece));
+    }
+    // A job prepares the oldest piece no thread has taken yet.
+    outstanding_.fetch_add(1);
+    pool_.Submit([this] { PrepareNext(); });
   }
 }
 
@@ -412,9 +447,21 @@ const PreparedLine* LinePreparer::Next() {
     if (current_ != nullptr) GiveBack(std::move(current_));
     TopUp();
     if (pieces_.empty()) return nullptr;
-    current_ = std::move(pieces_.front());
-    pieces_.pop_front();
-    current_->done.Wait();
+    bool here = false;
+    {
+      std::lock_guard<std::mutex> lock(claim_mutex_);
+      current_ = std::move(pieces_.front());
+      pieces_.pop_front();
+      here = !current_->claimed;
+      current_->claimed = true;
+    }
+    // A piece no thread has taken yet is prepared here rather than waited for: waking a
+    // thread can take longer than the work.
+    if (here) {
+      PrepareClaimed(*current_);
+    } else {
+      current_->done.Wait();
+    }
     if (current_->marks == nullptr) current_->Prepare(file_name_, fixed_title_, false);
     next_line_ = 0;
     // Keep the pool busy while the reader takes this piece.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,9 @@ class LinePreparer {
   std::unique_ptr<Piece> ReadPiece();
   // Keeps up to the pool's share of pieces under preparation.
   void TopUp();
+  // A job's work: prepares the oldest piece no thread has taken.
+  void PrepareNext();
+  void PrepareClaimed(Piece& piece);
 
   std::unique_ptr<InputFile> file_;
   WorkerPool& pool_;
@@ -101,12 +106,16 @@ class LinePreparer {
   const bool fixed_title_;
   const std::size_t piece_size_;
   std::size_t next_piece_size_;
-  std::size_t ahead_;                          // pieces prepared ahead at most
-  std::string pending_;                        // bytes read after the last piece's end
-  std::string entry_line_;                     // the last separator line of the pieces so far
-  bool ended_ = false;                         // nothing more is read from the file
-  std::deque<std::unique_ptr<Piece>> pieces_;  // handed to the pool, in file order
-  std::unique_ptr<Piece> current_;             // the piece whose lines are taken
+  std::size_t ahead_;       // pieces prepared ahead at most
+  std::string pending_;     // bytes read after the last piece's end
+  std::string entry_line_;  // the last separator line of the pieces so far
+  bool ended_ = false;      // nothing more is read from the file
+  // Handed to the pool, in file order; the list and the pieces' `claimed` are guarded by
+  // claim_mutex_, and outstanding_ counts the jobs that may still look at them.
+  std::deque<std::unique_ptr<Piece>> pieces_;
+  std::mutex claim_mutex_;
+  std::atomic<std::size_t> outstanding_{0};
+  std::unique_ptr<Piece> current_;  // the piece whose lines are taken
   std::size_t next_line_ = 0;
   PreparedLine line_;
   PreparedMark mark_;
