@@ -34,7 +34,7 @@ void WorkerPool::Submit(std::function<void()> job) {
 std::size_t WorkerPool::DefaultThreads() {
   const unsigned processors = std::thread::hardware_concurrency();
   if (processors <= 1) return 0;
-  return std::min<std::size_t>(processors - 1, 8);
+  return std::min<std::size_t>(processors - 1, kMostThreads);
 }
 
 void WorkerPool::Work() {

@@ -26,9 +26,12 @@ class WorkerPool {
   void Submit(std::function<void()> job);
   std::size_t threads() const { return threads_.size(); }
 
-  // The threads a run uses on this machine: one fewer than its processors, at most eight
-  // (the stages gain little beyond that), none on a single processor.
+  // The threads a run uses on this machine: one fewer than its processors, at most
+  // kMostThreads, none on a single processor. More busy threads slow the run's own thread
+  // (which puts the results together) more than they help, where processors share their
+  // cores: release 61 converts faster with six than with eight.
   static std::size_t DefaultThreads();
+  static constexpr std::size_t kMostThreads = 6;
 
  private:
   void Work();
