@@ -159,10 +159,9 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
   }
   if (!started_) Start();
   if (i > 0) {
-    // Topic i - 1 is written out: its slot is free for topic i - 1 + kWindow. It is marked
-    // not ready before the jobs may see it free, so that this thread cannot mistake the old
-    // topic for the new one.
-    slots_[(i - 1) % kWindow].ready.store(false, std::memory_order_relaxed);
+    // Topic i - 1 is written out: its slot is free for topic i - 1 + kWindow. A window
+    // slot was marked not ready by this thread when it was taken, before the jobs may see
+    // it free, so that this thread cannot mistake the old topic for the new one.
     if (!early_at_.empty() && early_at_[i - 1] >= 0) early_[early_at_[i - 1]].result.bytes.Clear(0);
     taken_.store(i);
     if (i % kWakeStep == 0 && sleeping_jobs_.load() > 0) taken_.notify_all();
@@ -170,6 +169,7 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
   const bool early = !early_at_.empty() && early_at_[i] >= 0;
   Slot& slot = early ? early_[early_at_[i]] : slots_[i % kWindow];
   WaitReady(slot);
+  if (!early) slot.ready.store(false, std::memory_order_relaxed);
   return slot.result;
 }
 
@@ -216,9 +216,12 @@ void TopicRenderer::Work(Worker& worker) {
     if (!next_.compare_exchange_weak(first, first + kGroup)) continue;
     const std::size_t end = std::min(count_, first + kGroup);
     for (std::size_t i = first; i < end; ++i) {
+      // A large topic is rendered into its early slot; its window slot stays empty and not
+      // ready: the writing thread does not look at it, and a late mark could otherwise make
+      // the slot's next topic look ready before it is.
+      if (!early_at_.empty() && early_at_[i] >= 0) continue;
       Slot& slot = slots_[i % kWindow];
-      // A large topic is rendered into its early slot; its window slot stays empty.
-      if (early_at_.empty() || early_at_[i] < 0) Render(worker, i, slot.result);
+      Render(worker, i, slot.result);
       MarkReady(slot);
     }
   }
