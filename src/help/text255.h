@@ -14,8 +14,8 @@ class Text255 {
   static constexpr std::size_t kMax = 255;
 
   Text255() = default;
-  Text255(std::string_view s) : s_(s.substr(0, kMax)) {}  // NOLINT: implicit on purpose
-  Text255(const char* s) : Text255(std::string_view(s)) {}  // NOLINT
+  Text255(std::string_view s) : s_(s.substr(0, kMax)) {}           // NOLINT: implicit on purpose
+  Text255(const char* s) : Text255(std::string_view(s)) {}         // NOLINT
   Text255(const std::string& s) : Text255(std::string_view(s)) {}  // NOLINT
 
   std::string_view view() const { return s_; }

@@ -25,7 +25,9 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 inline constexpr std::array<unsigned char, 256> UpperTable = MakeUpperTable();
 
 inline unsigned char UpperChar(unsigned char c) { return UpperTable[c]; }
-inline char UpperChar(char c) { return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]); }
+inline char UpperChar(char c) {
+  return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+}
 
 // A copy of s with every character replaced by its UpperTable entry.
 std::string UpperCopy(std::string_view s);

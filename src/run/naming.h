@@ -22,7 +22,7 @@ class UsedNames {
   UsedNames();
 
   bool Contains(std::string_view upper) const;
-  void Insert(std::string_view upper);  // inserting a held text changes nothing
+  void Insert(std::string_view upper);     // inserting a held text changes nothing
   bool TryInsert(std::string_view upper);  // the same; false when the text was held
   std::size_t size() const { return count_; }
   void Clear();

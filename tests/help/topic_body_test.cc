@@ -157,7 +157,9 @@ TEST(LineListTest, AReleasedListKeepsItsCountOfEmptyLines) {
 // Room given back by one list is taken up by the next that grows: lists filled while others
 // grow, give back and compact keep exactly their own texts.
 TEST(LineListTest, ListsGrowingInTurnKeepTheirOwnTexts) {
-  const auto text = [](char list, int i) { return std::string(1 + i % 40, list) + std::to_string(i); };
+  const auto text = [](char list, int i) {
+    return std::string(1 + i % 40, list) + std::to_string(i);
+  };
   LineList a;
   LineList b;
   LinkTargetList ka;

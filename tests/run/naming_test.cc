@@ -125,8 +125,8 @@ class PlainNames {
 // long that the suffixes cut into them.
 TEST_F(UniqueNameTest, AgreesWithThePlainSearchOnRandomRequests) {
   const std::string long_name(255, 'n');
-  std::vector<std::string> bases = {"Foo",   "foo", "FOO",           "Bar",
-                                    "",      "_01", "\xA0x",         "\x80X",
+  std::vector<std::string> bases = {"Foo",   "foo",       "FOO",     "Bar",
+                                    "",      "_01",       "\xA0x",   "\x80X",
                                     "#0012", "Foo_01_01", long_name, long_name.substr(0, 253)};
   std::size_t warnings = 0;
   for (unsigned seed = 1; seed <= 3; ++seed) {

@@ -136,8 +136,9 @@ TEST(TableMarkerTest, NumberAfterTheFirstTable) {
 // Wherever TABLE stands in a line of any length, in any letter case, with look-alikes before
 // it, the marker test finds the first one as the upper-case line would show it.
 TEST(TableMarkerTest, FirstTableFoundAtAnyPosition) {
-  const std::string pieces[] = {"t", "T", "ta", "TA", "tab", "Tabl", "x", " ", "0123", "table",
-                                "TABLE 0123", "(Table 01680)", "tAbLe P0001", "\xA0"};
+  const std::string pieces[] = {
+      "t", "T",    "ta",    "TA",         "tab",           "Tabl",        "x",
+      " ", "0123", "table", "TABLE 0123", "(Table 01680)", "tAbLe P0001", "\xA0"};
   std::mt19937 random(11);
   for (int i = 0; i < 3000; ++i) {
     std::string text;
