@@ -8,11 +8,6 @@
 #include <string>
 #include <string_view>
 
-// The C library is known once a standard header is in.
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "help/rtf_document.h"
 #include "help/swap_store.h"
 #include "help/topic_body.h"
@@ -71,15 +66,6 @@ std::int32_t SwapSize(std::int32_t free_bytes) {
                                      static_cast<std::uint32_t>(free_bytes));
   if (s <= 0) return 0;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) & ~std::uint32_t{0x3FF});
-}
-
-// Gives the memory that reading the list used and freed back to the system before the
-// document is written, so that the two phases' peaks do not add up (the C library keeps
-// freed memory of every thread's pool otherwise).
-void ReturnFreeMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
@@ -148,7 +134,6 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
       directory,      mark,    topics,          &stores->pool,      &stores->pieces};
   ReadFilePlan(reader);
   stores->pieces.Clear();
-  ReturnFreeMemory();
   RegisterBuiltInTopics(topics, directory, stores->swap);
 
   int error = 0;
