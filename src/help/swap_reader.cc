@@ -7,13 +7,6 @@
 
 namespace wrenbic {
 
-namespace {
-
-// How much one read brings in: the record wanted and what follows it.
-constexpr std::size_t kReadAhead = 16 * 1024;
-
-}  // namespace
-
 bool SwapReader::Read(const TopicBody& body, SwapStore::Stored* stored, int* error) {
   if (body.SwapPos < 0 || body.SwapLength < 3 || written_.file == nullptr) {
     OrderlyStop("Swapping error 2");
@@ -26,20 +19,9 @@ bool SwapReader::Read(const TopicBody& body, SwapStore::Stored* stored, int* err
 
 bool SwapReader::Record(std::int64_t pos, std::size_t length, std::string_view* record,
                         int* error) {
-  if (window_pos_ >= 0 && pos >= window_pos_ &&
-      pos + static_cast<std::int64_t>(length) <=
-          window_pos_ + static_cast<std::int64_t>(window_size_)) {
-    *record = std::string_view(window_.get() + (pos - window_pos_), length);
-    return true;
-  }
-  window_pos_ = -1;
-  window_size_ = 0;
-  // A room grown for one uncommonly long record is given back at the next read.
-  const std::size_t room = std::max(length, kReadAhead);
-  if (room != window_room_) {
-    window_ = std::make_unique_for_overwrite<char[]>(room);
-    window_room_ = room;
-  }
+  if (window_.Find(pos, length, record)) return true;
+  char* const bytes = window_.Start(length);
+  const std::size_t room = window_.room();
   // First what the file holds from `pos` on, then the pending bytes that follow it.
   const std::int64_t flushed = written_.flushed;
   std::size_t got = 0;
@@ -49,8 +31,8 @@ bool SwapReader::Record(std::int64_t pos, std::size_t length, std::string_view* 
     const std::size_t needed = std::min(length, in_file);
     // A read that fails beyond the record is tried again for the record alone: whether a
     // record can be read must not depend on which records were read before it.
-    if (!FromFile(pos, in_file, &got, error) &&
-        (in_file == needed || !FromFile(pos, needed, &got, error))) {
+    if (!FromFile(pos, in_file, bytes, &got, error) &&
+        (in_file == needed || !FromFile(pos, needed, bytes, &got, error))) {
       return false;
     }
     if (got < needed) {
@@ -63,7 +45,7 @@ bool SwapReader::Record(std::int64_t pos, std::size_t length, std::string_view* 
     const auto offset = static_cast<std::size_t>(at - flushed);
     if (offset < written_.pending.size()) {
       const std::size_t take = std::min(room - got, written_.pending.size() - offset);
-      std::memcpy(window_.get() + got, written_.pending.data() + offset, take);
+      std::memcpy(bytes + got, written_.pending.data() + offset, take);
       got += take;
     }
   }
@@ -71,17 +53,17 @@ bool SwapReader::Record(std::int64_t pos, std::size_t length, std::string_view* 
     *error = 0;  // the written bytes end inside the record
     return false;
   }
-  window_pos_ = pos;
-  window_size_ = got;
-  *record = std::string_view(window_.get(), length);
+  window_.Keep(pos, got);
+  *record = std::string_view(bytes, length);
   return true;
 }
 
-bool SwapReader::FromFile(std::int64_t pos, std::size_t n, std::size_t* got, int* error) {
+bool SwapReader::FromFile(std::int64_t pos, std::size_t n, char* into, std::size_t* got,
+                          int* error) {
   *got = 0;
   while (*got < n) {
-    const std::ptrdiff_t read = written_.file->ReadAt(window_.get() + *got, n - *got,
-                                                      pos + static_cast<std::int64_t>(*got), error);
+    const std::ptrdiff_t read =
+        written_.file->ReadAt(into + *got, n - *got, pos + static_cast<std::int64_t>(*got), error);
     if (read < 0) return false;
     if (read == 0) break;
     *got += static_cast<std::size_t>(read);

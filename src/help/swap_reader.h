@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "help/read_window.h"
 #include "help/swap_store.h"
 #include "help/topic_body.h"
 
@@ -30,15 +31,12 @@ class SwapReader {
   // set when they are not all there.
   bool Record(std::int64_t pos, std::size_t length, std::string_view* record, int* error);
 
-  // Reads up to `n` file bytes from `pos` into the window; *got tells how many (fewer at
-  // the end of the file). False with *error set when a read fails.
-  bool FromFile(std::int64_t pos, std::size_t n, std::size_t* got, int* error);
+  // Reads up to `n` file bytes from `pos` into `into`; *got tells how many (fewer at the end
+  // of the file). False with *error set when a read fails.
+  bool FromFile(std::int64_t pos, std::size_t n, char* into, std::size_t* got, int* error);
 
   const SwapStore::Written& written_;
-  std::unique_ptr<char[]> window_;
-  std::size_t window_room_ = 0;
-  std::size_t window_size_ = 0;
-  std::int64_t window_pos_ = -1;  // file position of the window's first byte; -1: none
+  ReadWindow window_;  // the bytes read last
 };
 
 }  // namespace wrenbic

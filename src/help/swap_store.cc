@@ -23,9 +23,6 @@ void Release(Text255& text) {
   std::swap(text, gone);
 }
 
-// How much one read of the store brings in: the record wanted and what follows it.
-constexpr std::size_t kReadAhead = 16 * 1024;
-
 }  // namespace
 
 // The thread that writes the full buffers, one at a time, in the order handed over. After a
@@ -218,22 +215,11 @@ void SwapStore::SwapOut(TopicBody& body) {
 }
 
 // Records are read back in directory order, which mostly follows the order they were
-// written in. So one read brings the record wanted and the bytes after it, up to
-// kReadAhead, and a later record found among them costs no further positioning or read.
+// written in: the window brings the record wanted and the bytes after it.
 std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
-  if (window_pos_ >= 0 && pos >= window_pos_ &&
-      pos + static_cast<std::int64_t>(length) <=
-          window_pos_ + static_cast<std::int64_t>(window_size_)) {
-    return std::string_view(window_.get() + (pos - window_pos_), length);
-  }
-  window_pos_ = -1;
-  window_size_ = 0;
-  // A room grown for one uncommonly long record is given back at the next read.
-  const std::size_t room = std::max(length, kReadAhead);
-  if (room != window_room_) {
-    window_ = std::make_unique_for_overwrite<char[]>(room);
-    window_room_ = room;
-  }
+  std::string_view record;
+  if (window_.Find(pos, length, &record)) return record;
+  char* const bytes = window_.Start(length);
   Settle();
   if (failed_) return {};
   int error = 0;
@@ -244,23 +230,15 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   }
   std::size_t got = 0;
   while (got < length) {
-    const std::ptrdiff_t n = file_->Read(window_.get() + got, window_room_ - got, &error);
+    const std::ptrdiff_t n = file_->Read(bytes + got, window_.room() - got, &error);
     if (n <= 0) {
       Fail("read", n == 0 ? 0 : error);  // 0: the file ends inside the record
       return {};
     }
     got += static_cast<std::size_t>(n);
   }
-  window_pos_ = pos;
-  window_size_ = got;
-  return std::string_view(window_.get(), length);
-}
-
-void SwapStore::ForgetWindow() {
-  window_pos_ = -1;
-  window_size_ = 0;
-  window_.reset();
-  window_room_ = 0;
+  window_.Keep(pos, got);
+  return std::string_view(bytes, length);
 }
 
 void SwapStore::CheckReadable(const TopicBody& body) {
@@ -321,7 +299,7 @@ void SwapStore::Finish() {
   Settle();
   background_.reset();
   buffer_.clear();
-  ForgetWindow();
+  window_.Forget();
   if (!file_) return;
   int error = 0;
   if (!file_->Seek(0, &error)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "help/read_window.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -84,7 +85,6 @@ class SwapStore {
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
-  void ForgetWindow();
   std::int64_t Size();
 
   Console& console_;
@@ -95,12 +95,8 @@ class SwapStore {
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
-  bool at_end_ = true;  // the file position is at the end of the flushed bytes
-  // The bytes read last: window_size_ bytes from file position window_pos_ (-1: none).
-  std::unique_ptr<char[]> window_;
-  std::size_t window_room_ = 0;
-  std::size_t window_size_ = 0;
-  std::int64_t window_pos_ = -1;
+  bool at_end_ = true;                      // the file position is at the end of the flushed bytes
+  ReadWindow window_;                       // the bytes read last
   std::unique_ptr<Background> background_;  // null: the store's thread writes
 };
 

@@ -10,6 +10,7 @@
 #include "platform/line_reader.h"
 #include "run/naming.h"
 #include "source/separator.h"
+#include "source/title_words.h"
 #include "source/topic_index.h"
 
 namespace wrenbic {
@@ -89,17 +90,12 @@ std::string LastSeparatorLine(std::string_view bytes) {
   return std::string();
 }
 
-// Whether the line may be one of the title forms of an entry: they all begin with one of
-// these words, in any letter case.
+// Whether the line may be one of the title forms of an entry.
 bool MayBeTitleLine(std::string_view line) {
-  char head[7];
+  char head[kTitleWordColumns];
   const std::size_t n = std::min(line.size(), sizeof head);
   for (std::size_t i = 0; i < n; ++i) head[i] = UpperChar(static_cast<unsigned char>(line[i]));
-  const std::string_view h(head, n);
-  for (std::string_view word : {"INT ", "CMOS ", "CALL ", "MEM ", "MSR ", "OPCODE ", "PORT "}) {
-    if (h.starts_with(word)) return true;
-  }
-  return false;
+  return StartsWithTitleWord(std::string_view(head, n));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "source/line_preparer.h"
 #include "source/reader_state.h"
 #include "source/separator.h"
+#include "source/title_words.h"
 #include "source/topic_index.h"
 
 namespace wrenbic {
@@ -93,12 +94,7 @@ std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState&
   }
   // The prefixes are at most seven characters long; the columns behind them are made upper
   // case only for a line that has one.
-  const std::string_view head = upper.Prefix(7);
-  const auto form = [&](std::string_view prefix) { return head.starts_with(prefix); };
-  if (!form("INT ") && !form("CMOS ") && !form("CALL ") && !form("MEM ") && !form("MSR ") &&
-      !form("OPCODE ") && !form("PORT ")) {
-    return kNone;
-  }
+  if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;
   const std::string_view u = upper.Prefix(kTitleColumns);
   if (u.starts_with("INT ")) {
     // INT, two hex digits: only in files of the interrupt list itself.

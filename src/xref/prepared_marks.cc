@@ -14,6 +14,17 @@ namespace {
 constexpr std::size_t kScratchLines = kMaxListEntries - 1;
 constexpr std::size_t kScratchKeys = kMaxListEntries - Text255::kMax;
 
+// Writes what marking a line wrote where it was marked: its console text, and its log
+// records (each ending with its LF) one by one.
+void WriteDiagnostics(std::string_view console_text, std::string_view log_text, MarkContext& mark) {
+  if (!console_text.empty()) mark.console.Write(console_text);
+  for (std::string_view rest = log_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    mark.log.WriteLine(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 MarkRecorder::MarkRecorder() { bodies_.push_back(std::make_unique<TopicBody>()); }
@@ -86,14 +97,9 @@ bool MarkRecorder::ApplyRecords(std::size_t first, std::size_t count, TopicBody&
   const std::string_view console_text =
       std::string_view(console_.text())
           .substr(a.console_at, z.console_at + z.console_size - a.console_at);
-  if (!console_text.empty()) mark.console.Write(console_text);
-  for (std::string_view rest =
-           std::string_view(log_text_).substr(a.log_at, z.log_at + z.log_size - a.log_at);
-       !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    mark.log.WriteLine(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
+  WriteDiagnostics(console_text,
+                   std::string_view(log_text_).substr(a.log_at, z.log_at + z.log_size - a.log_at),
+                   mark);
   const TopicBody& body = *bodies_[a.body];
   topic.LinkTargets.AppendFrom(body.LinkTargets, a.first_key, keys);
   const char* begin = body.Lines.View(a.line).data() - 1;  // the first line's length byte
@@ -109,12 +115,7 @@ void ApplyMarkedLine(const Text255& line, const PreparedMark& prepared, TopicBod
     AddMarkedLine(line, topic, entry, mark);
     return;
   }
-  if (!prepared.console_text.empty()) mark.console.Write(prepared.console_text);
-  for (std::string_view rest = prepared.log_text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    mark.log.WriteLine(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
+  WriteDiagnostics(prepared.console_text, prepared.log_text, mark);
   for (std::size_t k = 0; k < prepared.key_count; ++k) {
     topic.AddLinkTarget(Text255((*prepared.keys)[prepared.first_key + k]), 0);
   }
