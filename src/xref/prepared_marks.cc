@@ -116,9 +116,8 @@ void ApplyMarkedLine(const Text255& line, const PreparedMark& prepared, TopicBod
     return;
   }
   WriteDiagnostics(prepared.console_text, prepared.log_text, mark);
-  for (std::size_t k = 0; k < prepared.key_count; ++k) {
-    topic.AddLinkTarget(Text255((*prepared.keys)[prepared.first_key + k]), 0);
-  }
+  // The room was checked above; the keys go in as one block, as for a run of lines.
+  topic.LinkTargets.AppendFrom(*prepared.keys, prepared.first_key, prepared.key_count);
   topic.AppendLine(prepared.stored);
 }
 
