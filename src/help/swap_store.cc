@@ -214,6 +214,34 @@ void SwapStore::SwapOut(TopicBody& body) {
   body.Swapped = true;
 }
 
+void SwapStore::TakeRecord(TopicBody& body, std::string* record) {
+  const std::size_t n = body.Lines.size();
+  record->push_back(static_cast<char>(n & 0xFF));
+  record->push_back(static_cast<char>((n >> 8) & 0xFF));
+  if (body.Lines.released()) {
+    record->append(n, '\0');
+  } else {
+    record->append(body.Lines.Counted());
+  }
+  record->push_back(static_cast<char>(static_cast<unsigned char>(body.Subtitle.size())));
+  record->append(body.Subtitle.view());
+  body.Lines.Release();
+  Release(body.Subtitle);
+  body.LinkTargets.Compact();
+}
+
+void SwapStore::SwapOutRecord(TopicBody& body, std::string_view record) {
+  if (body.Swapped) return;
+  if (body.SwapPos == -1) {
+    body.SwapPos = Size();
+    if (body.SwapPos >= 0) {
+      Put(record.data(), record.size());
+      body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
+    }
+  }
+  body.Swapped = true;
+}
+
 // Records are read back in directory order, which mostly follows the order they were
 // written in: the window brings the record wanted and the bytes after it.
 std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {

@@ -31,6 +31,11 @@ class SwapStore {
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
   void SwapOut(TopicBody& body);
+  // SwapOut in two halves, for a body finished on another thread: TakeRecord appends the
+  // record SwapOut would write to *record and leaves the body as SwapOut does, only not yet
+  // swapped out; SwapOutRecord then writes that record for it, in the run's order.
+  static void TakeRecord(TopicBody& body, std::string* record);
+  void SwapOutRecord(TopicBody& body, std::string_view record);
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
   // record.
   void SwapIn(TopicBody& body);

@@ -11,8 +11,8 @@
 
 namespace wrenbic {
 
-// Threads that run jobs handed to them, in the order given, for the stages of a run that
-// prepare their work ahead of the one thread that puts the results together. A pool of no
+// Threads that run jobs handed to them, in the order given (urgent ones first), for the stages of a
+// run that prepare their work ahead of the one thread that puts the results together. A pool of no
 // threads runs each job at once, in the thread that hands it over; the results are the same
 // either way, only the time differs. Jobs must not throw: they keep what goes wrong with
 // their results.
@@ -23,7 +23,8 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  void Submit(std::function<void()> job);
+  // An `urgent` job goes before the jobs still queued: work that later jobs depend on.
+  void Submit(std::function<void()> job, bool urgent = false);
   std::size_t threads() const { return threads_.size(); }
 
   // The threads a run uses on this machine: one fewer than its processors, at most
@@ -55,6 +56,8 @@ class Completion {
     while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
   }
   void Reset() { done_.store(false, std::memory_order_relaxed); }
+  // Whether Wait would return at once (and then with everything published).
+  bool IsDone() const { return done_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> done_{false};

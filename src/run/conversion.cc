@@ -132,6 +132,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   ReaderContext reader{
       platform.files, console, platform.memory, stores->used_names, stores->swap,
       directory,      mark,    topics,          &stores->pool,      &stores->pieces};
+  reader.stretch_bytes = platform.stretch_bytes;
   ReadFilePlan(reader);
   stores->pieces.Clear();
   RegisterBuiltInTopics(topics, directory, stores->swap);

@@ -18,6 +18,9 @@ struct Platform {
   // The threads that prepare reading and writing ahead of the run's own; 0 does everything
   // in the run's thread. The output is the same for every count.
   std::size_t worker_threads = WorkerPool::DefaultThreads();
+  // With threads, list files are read in stretches of at least this many bytes; 0 takes the
+  // reader's default (tests choose tiny stretches, to cut at every separator line).
+  std::size_t stretch_bytes = 0;
 };
 
 // One whole conversion run in the current folder of `platform.files`: banner, usage switch,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "help/upper_case.h"
@@ -17,7 +18,6 @@ namespace wrenbic {
 
 namespace {
 
-constexpr std::uint32_t kNoTable = 0xFFFFFFFF;
 // The file is read in blocks of the piece size, within these bounds.
 constexpr std::size_t kLeastRead = 4 * 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -100,47 +100,12 @@ bool MayBeTitleLine(std::string_view line) {
 
 }  // namespace
 
-struct PreparedPiece {
-  std::unique_ptr<char[]> data;
-  std::size_t room = 0;    // of data
-  std::string_view bytes;  // whole lines of the file, in data
-  // The last separator line before the piece, which gives the entry its first lines belong
-  // to; empty when there is none (or the file has a fixed title).
-  std::string entry_line;
-  Completion done;
-  bool claimed = false;  // a thread prepares it (under the preparer's claim lock)
-
-  // What preparing the piece gave.
-  struct Line {
-    std::uint32_t text_at;
-    std::uint32_t text_size;
-    std::uint32_t table_at;  // kNoTable: none
-    std::int64_t mark;       // the MarkRecorder record, -1 when not marked ahead
-    std::uint32_t run;       // plain lines in a row from this one on
-    bool separator;
-  };
-  std::string texts;  // the texts of the lines, back to back
-  std::vector<Line> lines;
-  std::unique_ptr<MarkRecorder> marks;
-  // What the separators say (a separator's `mark` is its index here) and the reports they
-  // give, one after the other.
-  struct Decoded {
-    DecodedSeparator separator;
-    std::uint32_t report_at;
-    std::uint32_t report_size;
-  };
-  std::vector<Decoded> decoded;
-  std::string reports;
-
-  // Cuts the piece into lines; with `mark_ahead`, marks every line whose entry is known.
-  void Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead);
-};
-
 void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead) {
   texts.clear();
   lines.clear();
   decoded.clear();
   reports.clear();
+  name_lines.clear();
   if (marks == nullptr) {
     marks = std::make_unique<MarkRecorder>();
   } else {
@@ -170,18 +135,21 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       out.separator = true;
       out.text_size = static_cast<std::uint32_t>(raw.size());
       texts.append(raw);
+      line.Clear();
+      line.Append(raw);
+      DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
+      const bool section = UpperCopy(separator.TopicKey.view()) == "SECTION";
+      name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, true, section,
+                            section ? Text255() : separator.TopicKey});
       if (mark_ahead) {
-        line.Clear();
-        line.Append(raw);
-        DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
         entry = separator.entry;
         entry_known = true;
         out.mark = static_cast<std::int64_t>(decoded.size());
         decoded.push_back({std::move(separator), static_cast<std::uint32_t>(reports.size()),
                            static_cast<std::uint32_t>(quiet.text().size())});
         reports += quiet.text();
-        quiet.Clear();
       }
+      quiet.Clear();
     } else {
       static_assert(LineReader::kViewSlack >= kTabInputSlack);
       static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
@@ -190,13 +158,17 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       if (table_at != std::string_view::npos) out.table_at = static_cast<std::uint32_t>(table_at);
       out.text_size = static_cast<std::uint32_t>(length);
       texts.append(expanded, length);
+      line.Clear();
+      line.Append(std::string_view(expanded, length));
+      std::optional<Text255> table;
+      if (table_at != std::string_view::npos) table = TableMarkerNumber(line, table_at);
+      if (table) {
+        name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, false, false,
+                              Text255("#") + table->view()});
+      }
       if (mark_ahead && entry_known) {
-        line.Clear();
-        line.Append(std::string_view(expanded, length));
         out.mark = marks->Record(line, entry);
-        const bool plain =
-            out.mark >= 0 && !MayBeTitleLine(line.view()) &&
-            (table_at == std::string_view::npos || !TableMarkerNumber(line, table_at).has_value());
+        const bool plain = out.mark >= 0 && !MayBeTitleLine(line.view()) && !table;
         out.run = plain ? 1 : 0;
       }
     }
@@ -413,61 +385,106 @@ void LinePreparer::TopUp() {
     }
     // A job prepares the oldest piece no thread has taken yet.
     outstanding_.fetch_add(1);
-    pool_.Submit([this] { PrepareNext(); });
+    // Urgent: the reader and the jobs that put stretches into topics wait for pieces.
+    pool_.Submit([this] { PrepareNext(); }, /*urgent=*/true);
   }
+}
+
+void ViewPieceLine(const PreparedPiece& piece, std::size_t i, PreparedLine* line,
+                   PreparedMark* mark) {
+  const PreparedPiece::Line& l = piece.lines[i];
+  line->separator = l.separator;
+  line->text = std::string_view(piece.texts).substr(l.text_at, l.text_size);
+  line->table_at = l.table_at == PreparedPiece::kNoTable ? std::string_view::npos : l.table_at;
+  line->mark = nullptr;
+  line->decoded = nullptr;
+  line->decode_report = {};
+  line->run = l.run;
+  if (l.separator) {
+    if (l.mark >= 0) {
+      const PreparedPiece::Decoded& d = piece.decoded[static_cast<std::size_t>(l.mark)];
+      line->decoded = &d.separator;
+      line->decode_report = std::string_view(piece.reports).substr(d.report_at, d.report_size);
+    }
+  } else if (l.mark >= 0 && mark != nullptr) {
+    *mark = piece.marks->Get(static_cast<std::size_t>(l.mark));
+    line->mark = mark;
+  }
+}
+
+std::unique_ptr<PreparedPiece> LinePreparer::TakePiece() {
+  TopUp();
+  if (pieces_.empty()) return nullptr;
+  std::unique_ptr<Piece> piece;
+  bool here = false;
+  {
+    std::lock_guard<std::mutex> lock(claim_mutex_);
+    piece = std::move(pieces_.front());
+    pieces_.pop_front();
+    here = !piece->claimed;
+    piece->claimed = true;
+  }
+  // A piece no thread has taken yet is prepared here rather than waited for: waking a
+  // thread can take longer than the work.
+  if (here) {
+    PrepareClaimed(*piece);
+  } else {
+    piece->done.Wait();
+  }
+  if (piece->marks == nullptr) piece->Prepare(file_name_, fixed_title_, false);
+  // Keep the pool busy while the caller takes this piece.
+  TopUp();
+  return piece;
 }
 
 const PreparedLine* LinePreparer::Next() {
   for (;;) {
     if (current_ != nullptr && next_line_ < current_->lines.size()) {
-      const Piece::Line& l = current_->lines[next_line_++];
-      line_.separator = l.separator;
-      line_.text = std::string_view(current_->texts).substr(l.text_at, l.text_size);
-      line_.table_at = l.table_at == kNoTable ? std::string_view::npos : l.table_at;
-      line_.mark = nullptr;
-      line_.decoded = nullptr;
-      line_.run = l.run;
-      if (l.separator) {
-        if (l.mark >= 0) {
-          const Piece::Decoded& d = current_->decoded[static_cast<std::size_t>(l.mark)];
-          line_.decoded = &d.separator;
-          line_.decode_report =
-              std::string_view(current_->reports).substr(d.report_at, d.report_size);
-        }
-      } else if (l.mark >= 0) {
-        mark_ = current_->marks->Get(static_cast<std::size_t>(l.mark));
-        line_.mark = &mark_;
-      }
+      ViewPieceLine(*current_, next_line_++, &line_, &mark_);
       return &line_;
     }
     if (current_ != nullptr) GiveBack(std::move(current_));
-    TopUp();
-    if (pieces_.empty()) return nullptr;
-    bool here = false;
-    {
-      std::lock_guard<std::mutex> lock(claim_mutex_);
-      current_ = std::move(pieces_.front());
-      pieces_.pop_front();
-      here = !current_->claimed;
-      current_->claimed = true;
-    }
-    // A piece no thread has taken yet is prepared here rather than waited for: waking a
-    // thread can take longer than the work.
-    if (here) {
-      PrepareClaimed(*current_);
-    } else {
-      current_->done.Wait();
-    }
-    if (current_->marks == nullptr) current_->Prepare(file_name_, fixed_title_, false);
+    current_ = TakePiece();
+    if (current_ == nullptr) return nullptr;
     next_line_ = 0;
-    // Keep the pool busy while the reader takes this piece.
-    TopUp();
   }
 }
 
 bool LinePreparer::ApplyRun(TopicBody& topic, MarkContext& mark) {
   const Piece::Line& l = current_->lines[next_line_ - 1];
   if (!current_->marks->ApplyRecords(static_cast<std::size_t>(l.mark), l.run, topic, mark)) {
+    return false;
+  }
+  next_line_ += l.run - 1;
+  return true;
+}
+
+PieceLines::PieceLines(std::vector<const PreparedPiece*> pieces, std::size_t first_line,
+                       std::size_t end_line)
+    : pieces_(std::move(pieces)), next_line_(first_line), end_line_(end_line) {}
+
+const PreparedLine* PieceLines::Next() {
+  while (piece_ < pieces_.size()) {
+    const bool last = piece_ + 1 == pieces_.size();
+    const std::size_t end = last ? end_line_ : pieces_[piece_]->lines.size();
+    if (next_line_ < end) {
+      ViewPieceLine(*pieces_[piece_], next_line_++, &line_, &mark_);
+      return &line_;
+    }
+    ++piece_;
+    next_line_ = 0;
+  }
+  return nullptr;
+}
+
+bool PieceLines::ApplyRun(TopicBody& topic, MarkContext& mark) {
+  const PreparedPiece& piece = *pieces_[piece_];
+  const PreparedPiece::Line& l = piece.lines[next_line_ - 1];
+  // A run holds no separator, so it never reaches past a stretch that ends at one; the end
+  // is checked all the same.
+  const bool last = piece_ + 1 == pieces_.size();
+  if (last && next_line_ - 1 + l.run > end_line_) return false;
+  if (!piece.marks->ApplyRecords(static_cast<std::size_t>(l.mark), l.run, topic, mark)) {
     return false;
   }
   next_line_ += l.run - 1;

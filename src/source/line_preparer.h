@@ -55,13 +55,98 @@ struct PreparedLine {
   std::string_view decode_report;
 };
 
+// A piece of a list file: whole lines, and what preparing them gave.
+struct PreparedPiece {
+  static constexpr std::uint32_t kNoTable = 0xFFFFFFFF;
+
+  std::unique_ptr<char[]> data;
+  std::size_t room = 0;    // of data
+  std::string_view bytes;  // whole lines of the file, in data
+  // The last separator line before the piece, which gives the entry its first lines belong
+  // to; empty when there is none (or the file has a fixed title).
+  std::string entry_line;
+  Completion done;
+  bool claimed = false;  // a thread prepares it (under the preparer's claim lock)
+
+  // What preparing the piece gave.
+  struct Line {
+    std::uint32_t text_at;
+    std::uint32_t text_size;
+    std::uint32_t table_at;  // kNoTable: none
+    std::int64_t mark;       // the MarkRecorder record, -1 when not marked ahead
+    std::uint32_t run;       // plain lines in a row from this one on
+    bool separator;
+  };
+  std::string texts;  // the texts of the lines, back to back
+  std::vector<Line> lines;
+  std::unique_ptr<MarkRecorder> marks;
+  // What the separators say (a separator's `mark` is its index here) and the reports they
+  // give, one after the other.
+  struct Decoded {
+    DecodedSeparator separator;
+    std::uint32_t report_at;
+    std::uint32_t report_size;
+  };
+  std::vector<Decoded> decoded;
+  std::string reports;
+  // The lines whose topic or table the list reader will ask a unique name for, if they are
+  // in a topic: every separator (with the raw key it gives; a SECTION entry gets none) and
+  // every table marker line (with "#" and the table number).
+  struct NameLine {
+    std::uint32_t line;
+    std::uint32_t text_at;  // where the line stands in `texts`
+    bool separator;
+    bool section;  // a separator of a SECTION entry
+    Text255 key;
+  };
+  std::vector<NameLine> name_lines;
+
+  // Cuts the piece into lines; with `mark_ahead`, marks every line whose entry is known.
+  void Prepare(std::string_view file_name, bool fixed_title, bool mark_ahead);
+};
+
+// Where the list reader takes its lines from, in order.
+class PreparedLines {
+ public:
+  virtual ~PreparedLines() = default;
+  // The next line, or null at the end; valid until the next call.
+  virtual const PreparedLine* Next() = 0;
+  // Adds the line Next gave last and the rest of its run to `topic`, as adding each marked
+  // line in turn would, and goes on after them. False, with nothing done, when the topic
+  // cannot take them all (the line is then to be added on its own).
+  virtual bool ApplyRun(TopicBody& topic, MarkContext& mark) = 0;
+};
+
+// Line i of a prepared piece as the reader takes it; *mark receives its mark, when it has one
+// and `mark` is not null.
+void ViewPieceLine(const PreparedPiece& piece, std::size_t i, PreparedLine* line,
+                   PreparedMark* mark);
+
+// The lines of prepared pieces from line `first_line` of the first piece up to (without) line
+// `end_line` of the last.
+class PieceLines : public PreparedLines {
+ public:
+  PieceLines(std::vector<const PreparedPiece*> pieces, std::size_t first_line,
+             std::size_t end_line);
+  const PreparedLine* Next() override;
+  bool ApplyRun(TopicBody& topic, MarkContext& mark) override;
+
+ private:
+  std::vector<const PreparedPiece*> pieces_;
+  std::size_t piece_ = 0;      // the piece of the next line
+  std::size_t next_line_ = 0;  // the next line in it
+  std::size_t end_line_;
+  PreparedLine line_;
+  PreparedMark mark_;
+};
+
 // Reads a list file in pieces of whole lines and has the worker pool cut each piece into
 // lines, expand their tabs and mark them (each piece knows the last separator line before
 // it, so its lines' entry), a few pieces ahead of the reader; the reader then
 // takes the lines in order and only puts them into topics. The lines are exactly those a
 // LineReader gives for the file: a piece ends after a line end, and the file ends at its
 // physical end, at Ctrl-Z or at a read error.
-class LinePreparer {
+class LinePreparer : public PreparedLines {
  public:
   // `fixed_title`: the file is one topic (it has no separators; its entry is empty).
   // `piece_size`: see kPieceSize (tests cut pieces tiny).
@@ -73,11 +158,12 @@ class LinePreparer {
   LinePreparer& operator=(const LinePreparer&) = delete;
 
   // The next line, or null at the end of the file; valid until the next call.
-  const PreparedLine* Next();
-  // Adds the line Next gave last and the rest of its run to `topic`, as adding each marked
-  // line in turn would, and goes on after them. False, with nothing done, when the topic
-  // cannot take them all (the line is then to be added on its own).
-  bool ApplyRun(TopicBody& topic, MarkContext& mark);
+  const PreparedLine* Next() override;
+  bool ApplyRun(TopicBody& topic, MarkContext& mark) override;
+  // Instead of taking lines: the next piece, prepared, or null at the end of the file. The
+  // caller owns it until it gives it back.
+  std::unique_ptr<PreparedPiece> TakePiece();
+  void GiveBack(std::unique_ptr<PreparedPiece> piece);
   // Closes the file; false with *error set when closing failed.
   bool Close(int* error);
 
@@ -90,7 +176,6 @@ class LinePreparer {
  private:
   using Piece = PreparedPiece;
   std::unique_ptr<Piece> NewPiece();
-  void GiveBack(std::unique_ptr<Piece> piece);
   // Reads the next piece of the file; null at its end.
   std::unique_ptr<Piece> ReadPiece();
   // Keeps up to the pool's share of pieces under preparation.

@@ -1,320 +1,51 @@
 #include "source/list_reader.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "help/swap_store.h"
 #include "help/topic_body.h"
-#include "help/upper_case.h"
+#include "platform/run_stop.h"
 #include "source/line_preparer.h"
-#include "source/reader_state.h"
-#include "source/separator.h"
-#include "source/title_words.h"
-#include "source/topic_index.h"
+#include "source/list_file.h"
+#include "source/stretch_reader.h"
 
 namespace wrenbic {
-namespace {
 
-// Character tests on the upper-case form of a line; a position past its end fails them all.
-bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-bool IsHexX(unsigned char c) { return IsHex(c) || c == 'X'; }
-
-// The title forms only ever look at the first 16 columns, except OPCODE's word.
-constexpr std::size_t kTitleColumns = 16;
-
-// The upper-case form of the current line, made as far as it is asked for: the title forms
-// need its first columns only, the keyword index and an OPCODE line the whole of it.
-class UpperLine {
- public:
-  void Reset(std::string_view line) {
-    line_ = line;
-    done_ = 0;
-  }
-  // The first n characters (fewer when the line is shorter).
-  std::string_view Prefix(std::size_t n) {
-    n = std::min(n, line_.size());
-    for (; done_ < n; ++done_) text_[done_] = UpperChar(line_[done_]);
-    return std::string_view(text_, n);
-  }
-  std::string_view Whole() { return Prefix(line_.size()); }
-
- private:
-  std::string_view line_;
-  std::size_t done_ = 0;
-  char text_[Text255::kMax];
-};
-
-// The character at 0-based position i of u as an unsigned code; 0 past its end.
-unsigned char At(std::string_view u, std::size_t i) {
-  return i < u.size() ? static_cast<unsigned char>(u[i]) : 0;
+Text255 ReaderContext::Claim(const Text255& name) {
+  if (names == nullptr) return UniqueName(name, used_names, console);
+  // The stretch asks for its names in the order they were made for it.
+  if (names->next >= names->names.size()) Fatal(kErrorListPosition, "ReaderContext.Claim");
+  const ClaimedName& claimed = names->names[names->next++];
+  if (!claimed.console_text.empty()) console.Write(claimed.console_text);
+  if (claimed.stop) std::rethrow_exception(claimed.stop);
+  return claimed.name;
 }
 
-// True when the characters at 0-based positions first .. first+count-1 all pass `test`.
-template <typename Test>
-bool All(std::string_view u, std::size_t first, std::size_t count, Test test) {
-  for (std::size_t i = first; i < first + count; ++i) {
-    if (!test(At(u, i))) return false;
+void ReaderContext::Register(const Text255& name, std::unique_ptr<TopicBody> body) {
+  if (held == nullptr) {
+    directory.Insert(MakeTopicEntry(name, std::move(body), swap));
+    return;
   }
-  return true;
+  // What MakeTopicEntry does, but the record is written when the stretch is put in order.
+  auto entry = std::make_unique<TopicEntry>();
+  entry->Name = name;
+  entry->Body = body ? std::move(body) : std::make_unique<TopicBody>();
+  const std::size_t record_at = held->records.size();
+  SwapStore::TakeRecord(*entry->Body, &held->records);
+  if (entry->Body->Title.empty()) entry->Body->Title = name;
+  held->topics.push_back({std::move(entry), record_at, held->records.size() - record_at,
+                          held->console->text().size(), held->log->size()});
 }
 
-unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
-// `text` equals `upper` (upper-case letters only) ignoring letter case.
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (UpperChar(text[i]) != upper[i]) return false;
-  }
-  return true;
+TopicBody& IndexBody(NamedTopic& topic) {
+  if (topic.Body == nullptr) topic.Body = std::make_unique<TopicBody>(16, 16);
+  return *topic.Body;
 }
-
-// The 0-based position where the title text of a title line begins, or npos when the line
-// is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
-// to the interrupt number of an INT line.
-std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState& state,
-                       int* interrupt) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  *interrupt = -1;
-  // Every form begins with one of these letters; most lines begin with none of them.
-  switch (UpperChar(static_cast<unsigned char>(line.at(0)))) {
-    case 'C':
-    case 'I':
-    case 'M':
-    case 'O':
-    case 'P':
-      break;
-    default:
-      return kNone;
-  }
-  // The prefixes are at most seven characters long; the columns behind them are made upper
-  // case only for a line that has one.
-  if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;
-  const std::string_view u = upper.Prefix(kTitleColumns);
-  if (u.starts_with("INT ")) {
-    // INT, two hex digits: only in files of the interrupt list itself.
-    if (!All(u, 4, 2, IsHex) || state.UpperFileName.find("INT") == std::string::npos) {
-      return kNone;
-    }
-    *interrupt = static_cast<int>(HexValue(At(u, 4)) * 16 + HexValue(At(u, 5)));
-    return 6;
-  }
-  if (u.starts_with("CMOS ")) {
-    // CMOS xxh, or a range CMOS xxh-xxh.
-    if (!All(u, 5, 2, IsHex) || At(u, 7) != 'H') return kNone;
-    if (At(u, 8) == '-' && All(u, 9, 2, IsHex) && At(u, 11) == 'H') return 12;
-    return 8;
-  }
-  if (u.starts_with("CALL ")) {
-    // CALL xxxxh:xxxxh
-    if (All(u, 5, 4, IsHexX) && At(u, 9) == 'H' && At(u, 10) == ':' && All(u, 11, 4, IsHexX) &&
-        At(u, 15) == 'H') {
-      return 16;
-    }
-    return kNone;
-  }
-  if (u.starts_with("MEM ")) {
-    // MEM xxxxh:xxxxh, or MEM xxxxxxxxh
-    if (!All(u, 4, 4, IsHexX)) return kNone;
-    if (At(u, 8) == 'H' && At(u, 9) == ':' && All(u, 10, 4, IsHexX) && At(u, 14) == 'H') {
-      return 15;
-    }
-    if (All(u, 8, 4, IsHexX) && At(u, 12) == 'H') return 13;
-    return kNone;
-  }
-  if (u.starts_with("MSR ")) {
-    // MSR xxxxxxxxh
-    if (All(u, 4, 8, IsHexX) && At(u, 12) == 'H') return 13;
-    return kNone;
-  }
-  if (u.starts_with("OPCODE ")) {
-    // OPCODE word, where the word occurs in the topic's key. The word runs from the eighth
-    // character to the first space after it, or to the end of the line when there is none
-    // (the title text is then empty).
-    const std::string_view whole = upper.Whole();
-    const std::size_t space = whole.find(' ', 7);
-    const std::size_t end = space == std::string_view::npos ? whole.size() : space;
-    if (end <= 7) return kNone;
-    const std::string_view word = whole.substr(7, end - 7);
-    if (state.UpperTopicKey.find(word) == std::string::npos) return kNone;
-    return end;
-  }
-  if (u.starts_with("PORT ")) {
-    // PORT xxxx, or a range PORT xxxx-xxx with '?' for unknown digits.
-    if (!All(u, 5, 4, IsHex)) return kNone;
-    const auto hex_or_query = [](unsigned char c) { return IsHex(c) || c == '?'; };
-    const unsigned char last = At(u, 13);
-    if (At(u, 9) == '-' && All(u, 10, 3, hex_or_query) && (last == ' ' || hex_or_query(last))) {
-      return 14;
-    }
-    return 9;
-  }
-  return kNone;
-}
-
-// The progress line of a topic: its name right-aligned in 31 columns (a longer name whole),
-// " mem - ", and the free-memory figure right-aligned in 8.
-void ShowProgress(Console& console, std::string_view name, std::int32_t free_memory) {
-  char text[31 + Text255::kMax + 7 + 16];
-  std::size_t length = 0;
-  if (name.size() < 31) {
-    std::memset(text, ' ', 31 - name.size());
-    length = 31 - name.size();
-  }
-  std::memcpy(text + length, name.data(), name.size());
-  length += name.size();
-  std::memcpy(text + length, " mem - ", 7);
-  length += 7;
-  char digits[16];
-  const std::size_t count = static_cast<std::size_t>(
-      std::to_chars(digits, digits + sizeof digits, free_memory).ptr - digits);
-  if (count < 8) {
-    std::memset(text + length, ' ', 8 - count);
-    length += 8 - count;
-  }
-  std::memcpy(text + length, digits, count);
-  length += count;
-  console.Progress(std::string_view(text, length));
-}
-
-class ListFile {
- public:
-  ListFile(ReaderContext& ctx, const std::string& file_name, const Text255& fixed_title)
-      : ctx_(ctx) {
-    state_.FileName = file_name;
-    state_.UpperFileName = UpperCopy(std::string_view(file_name));
-    state_.FixedTitle = fixed_title;
-    for (const NamedTopic& keyword : ctx.topics.KeywordTopics) {
-      state_.UpperKeywords.push_back(UpperCopy(keyword.Name.view()));
-    }
-  }
-
-  void Read(LinePreparer& lines) {
-    if (!state_.FixedTitle.empty()) {
-      state_.TopicKey = state_.FixedTitle;
-      state_.Entry = EntryContext{};
-      StartTopic(/*show_progress=*/false);
-    }
-    // The lines come cut, with their tabs expanded and marked, from the preparer.
-    while (const PreparedLine* line = lines.Next()) {
-      if (line->separator) {
-        line_.Clear();
-        line_.Append(line->text);
-        Separator(line_, line->decoded, line->decode_report);
-      } else if (state_.InTopic) {
-        // Plain lines after the title go where they belong as they are.
-        if (line->run > 0 && state_.UpperKeywords.empty() && !state_.CaptionPending &&
-            state_.CurrentTitle.size() != state_.BareTitle.size() &&
-            lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody, ctx_.mark)) {
-          continue;
-        }
-        line_.Clear();
-        line_.Append(line->text);
-        BodyLine(line_, line->table_at, line->mark);
-      }
-      // Anything else (before the first separator, or in a SECTION) is dropped.
-    }
-    if (state_.TableOpen) CloseTable(ctx_, state_);
-    if (state_.TopicPending) CloseTopic();
-  }
-
- private:
-  // `decoded`: the line decoded ahead, with the console text that gave (`report`), if it was.
-  void Separator(const Text255& line, const DecodedSeparator* decoded, std::string_view report) {
-    if (state_.TableOpen) CloseTable(ctx_, state_);
-    if (state_.TopicPending) CloseTopic();
-    if (decoded != nullptr) {
-      if (!report.empty()) ctx_.console.Write(report);
-      state_.TopicKey = decoded->TopicKey;
-      state_.Entry = decoded->entry;
-    } else {
-      DecodedSeparator here = DecodeSeparatorLine(line, state_.FileName, ctx_.console);
-      state_.TopicKey = std::move(here.TopicKey);
-      state_.Entry = std::move(here.entry);
-    }
-    if (EqualsIgnoringCase(state_.TopicKey.view(), "SECTION")) {
-      state_.InTopic = false;
-      return;
-    }
-    StartTopic(/*show_progress=*/true);
-  }
-
-  void StartTopic(bool show_progress) {
-    state_.CurrentBody = std::make_unique<TopicBody>(1, 1);
-    state_.InTopic = true;
-    state_.TopicPending = true;
-    state_.TopicKey = UniqueName(state_.TopicKey, ctx_.used_names, ctx_.console);
-    state_.UpperTopicKey.assign(state_.TopicKey.view());
-    UpperInPlace(state_.UpperTopicKey);
-    // Index lines show the title behind the linked name; the stored line gets a space in
-    // front, so a very long name is shortened to keep its closing mark.
-    state_.BareTitle = LinkedName(state_.TopicKey.view(), 1);
-    SetTitleText(std::string_view());
-    if (show_progress) {
-      ShowProgress(ctx_.console, state_.TopicKey.view(), ctx_.memory.LargestBlock());
-    }
-  }
-
-  // CurrentTitle := BareTitle + text (cut to 255 characters), in the title's own buffer.
-  void SetTitleText(std::string_view text) {
-    state_.CurrentTitle.Clear();
-    state_.CurrentTitle.Append(state_.BareTitle.view());
-    state_.CurrentTitle.Append(text);
-  }
-
-  // `line` has its tabs expanded; its first "TABLE" (in any letter case) stands at
-  // `table_at`, or it has none. `mark`: the line marked ahead, if it was.
-  void BodyLine(const Text255& line, std::size_t table_at, const PreparedMark* mark) {
-    upper_.Reset(line.view());
-
-    int interrupt = -1;
-    const std::size_t title_start = TitleStart(line, upper_, state_, &interrupt);
-    if (title_start != std::string_view::npos) {
-      SetTitleText(line.view().substr(std::min(title_start, line.size())));
-      if (interrupt >= 0) AddInterruptIndex(ctx_, state_, static_cast<unsigned>(interrupt));
-    }
-    // Without a title line, the first line with text gives the title. CurrentTitle always
-    // begins with BareTitle, so it is still bare exactly when it is no longer.
-    if (state_.CurrentTitle.size() == state_.BareTitle.size() && !line.empty()) {
-      SetTitleText(" ");
-      state_.CurrentTitle.Append(line.view());
-    }
-
-    if (!state_.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
-
-    if (table_at != std::string_view::npos) {
-      if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {
-        OpenTable(ctx_, state_, line, *number, mark);
-        return;
-      }
-    }
-    if (state_.TableOpen) {
-      AddTableLine(ctx_, state_, line, mark);
-    } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, ctx_.mark, mark);
-    }
-  }
-
-  void CloseTopic() {
-    RouteTopic(ctx_, state_);
-    state_.CurrentBody->Title = StripLinkMarks(state_.CurrentTitle);
-    ctx_.directory.Insert(
-        MakeTopicEntry(state_.TopicKey, std::move(state_.CurrentBody), ctx_.swap));
-    state_.TopicPending = false;
-  }
-
-  ReaderContext& ctx_;
-  ReaderState state_;
-  Text255 line_;
-  UpperLine upper_;
-};
-
-}  // namespace
 
 bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255& fixed_title) {
   int error = 0;
@@ -323,10 +54,15 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
   ctx.console.Line("processing " + file_name + std::string(38, ' '));
 
   WorkerPool no_threads(0);
-  LinePreparer lines(std::move(file), ctx.pool != nullptr ? *ctx.pool : no_threads, file_name,
-                     !fixed_title.empty(), ctx.pieces);
-  ListFile list(ctx, file_name, fixed_title);
-  list.Read(lines);
+  WorkerPool& pool = ctx.pool != nullptr ? *ctx.pool : no_threads;
+  LinePreparer lines(std::move(file), pool, file_name, !fixed_title.empty(), ctx.pieces);
+  const ListFileFacts facts = MakeListFileFacts(ctx.topics, file_name, fixed_title);
+  // A file with a fixed title is one topic: it is read in the run's thread.
+  if (pool.threads() > 0 && fixed_title.empty()) {
+    ReadInStretches(ctx, lines, facts);
+  } else {
+    ReadTopics(ctx, lines, facts);
+  }
 
   // A failed read or close of a list file ends it like its end, without a report.
   int close_error = 0;

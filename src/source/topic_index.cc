@@ -83,11 +83,12 @@ NamedTopic* CategoryFor(IndexTopics& topics, const ReaderState& state) {
 void RouteTopic(ReaderContext& ctx, ReaderState& state) {
   NamedTopic* category = CategoryFor(ctx.topics, state);
   if (category == nullptr) return;
-  AddIndexLine(*category->Body, state.CurrentName(), state.CurrentTitle, state.Entry, ctx.mark);
+  AddIndexLine(IndexBody(*category), state.CurrentName(), state.CurrentTitle, state.Entry,
+               ctx.mark);
 }
 
 void AddInterruptIndex(ReaderContext& ctx, ReaderState& state, unsigned n) {
-  AddIndexLine(*ctx.topics.InterruptTopics[n].Body, state.CurrentName(), state.CurrentTitle,
+  AddIndexLine(IndexBody(ctx.topics.InterruptTopics[n]), state.CurrentName(), state.CurrentTitle,
                state.Entry, ctx.mark);
 }
 
@@ -98,7 +99,13 @@ void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, std::string_view up
   for (std::size_t i = 0; i < state.UpperKeywords.size(); ++i) {
     if (upper.find(state.UpperKeywords[i]) == std::string_view::npos) continue;
     if (!stored) stored = Text255(" ") + state.CurrentTitle.view();
-    TopicBody& topic = *ctx.topics.KeywordTopics[i].Body;
+    TopicBody& topic = IndexBody(ctx.topics.KeywordTopics[i]);
+    // A stretch read apart starts with empty keyword topics: the line this first test is
+    // made with is kept, to be made again against the run's keyword topic.
+    if (topic.Lines.empty() && ctx.held != nullptr) {
+      std::optional<Text255>& probe = ctx.held->keyword_probes[i];
+      if (!probe) probe = *stored;
+    }
     if (!topic.Lines.empty() && topic.Lines.back() == *stored) continue;
     AddIndexLine(topic, state.CurrentName(), state.CurrentTitle, state.Entry, ctx.mark);
   }
@@ -194,13 +201,13 @@ void OpenTable(ReaderContext& ctx, ReaderState& state, const Text255& line, cons
   if (state.TableOpen) CloseTable(ctx, state);
   state.TableBody = std::make_unique<TopicBody>(1, 1);
   state.TableOpen = true;
-  state.TableName = UniqueName(Text255("#") + number.view(), ctx.used_names, ctx.console);
+  state.TableName = ctx.Claim(Text255("#") + number.view());
   if (!caption.empty()) {
     // The caption still begins with the space it was stored with.
     AddMarkedLine(caption, *state.TableBody, state.Entry, ctx.mark);
     AddMarkedLine(state.TableName + caption.view(), *state.CurrentBody, state.Entry, ctx.mark);
     state.TableBody->SetTitle(caption);
-    AddIndexLine(*ctx.topics.Categories.TablesTopic.Body, state.CurrentName(),
+    AddIndexLine(IndexBody(ctx.topics.Categories.TablesTopic), state.CurrentName(),
                  TablesIndexLine(state, caption.view()), state.Entry, ctx.mark);
   } else {
     state.CaptionPending = true;
@@ -213,7 +220,7 @@ void AddTableLine(ReaderContext& ctx, ReaderState& state, const Text255& line,
   if (state.CaptionPending) {
     AddMarkedLine(state.TableName + " " + line.view(), *state.CurrentBody, state.Entry, ctx.mark);
     state.TableBody->SetTitle(line);
-    AddIndexLine(*ctx.topics.Categories.TablesTopic.Body, state.CurrentName(),
+    AddIndexLine(IndexBody(ctx.topics.Categories.TablesTopic), state.CurrentName(),
                  TablesIndexLine(state, (Text255(" ") + line.view()).view()), state.Entry,
                  ctx.mark);
     state.CaptionPending = false;
@@ -226,7 +233,7 @@ void CloseTable(ReaderContext& ctx, ReaderState& state) {
   // the table, is the table's first.
   state.TableBody->AddLinkTargetFirst(state.CurrentName());
   state.TableBody->SetSubtitle(state.CurrentTitle);
-  ctx.directory.Insert(MakeTopicEntry(state.TableName, std::move(state.TableBody), ctx.swap));
+  ctx.Register(state.TableName, std::move(state.TableBody));
   state.TableOpen = false;
 }
 

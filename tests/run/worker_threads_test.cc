@@ -1,5 +1,6 @@
 // The run's worker threads change how long a conversion takes, never what it makes: whole
-// runs with 0, 1 and several threads must give the same document, log and console.
+// runs with 0, 1 and several threads, and list files read in stretches of every size, must
+// give the same document, log and console.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,16 @@ std::ostream& operator<<(std::ostream& out, const RunOutput& r) {
              << r.log.size() << " log bytes, " << r.console.size() << " console bytes";
 }
 
-// Converts the files of `input` (copied) with `threads` worker threads.
-RunOutput Convert(const MemoryFileSystem& input, std::size_t threads) {
+// Converts the files of `input` (copied) with `threads` worker threads, reading list files
+// in stretches of `stretch_bytes` (0: the reader's own size).
+RunOutput Convert(const MemoryFileSystem& input, std::size_t threads,
+                  std::size_t stretch_bytes = 0) {
   MemoryFileSystem fs = input;
   StringConsole console;
   FixedMemoryInfo memory(64 * 1024 * 1024);
   Platform platform{fs, console, memory};
   platform.worker_threads = threads;
+  platform.stretch_bytes = stretch_bytes;
   RunOutput r;
   r.code = RunConversion({}, platform);
   r.console = console.text();
@@ -52,6 +56,11 @@ void ExpectSameForEveryThreadCount(const MemoryFileSystem& input) {
   for (std::size_t threads : {1u, 2u, 7u}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(Convert(input, threads), alone);
+    // A stretch cut at every separator, and stretches of a few topics each.
+    for (std::size_t stretch : {1u, 700u}) {
+      SCOPED_TRACE(stretch);
+      EXPECT_EQ(Convert(input, threads, stretch), alone);
+    }
   }
 }
 
@@ -81,6 +90,32 @@ TEST(WorkerThreadsTest, ListsFullOfLinksAndReportsComeOutTheSame) {
     input.Add(std::string(kPathologicalFileName), c.contents);
     ExpectSameForEveryThreadCount(input);
   }
+}
+
+TEST(WorkerThreadsTest, ACaptionAwaitedFromTheTopicBeforeComesOutTheSame) {
+  // The table of the first topic ends it before a caption is found, so the table of the
+  // second topic, which has a caption, also takes the line after its marker as one: what
+  // one topic leaves to the next, across the cut between two stretches.
+  const std::string list =
+      "--------D-2101-------------------------------\r\n"
+      "INT 21 - FIRST FUNCTION\r\n"
+      "\r\n"
+      "(Table 0001)\r\n"
+      "--------D-2102-------------------------------\r\n"
+      "INT 21 - SECOND FUNCTION\r\n"
+      "Values for the second function:\r\n"
+      "(Table 0002)\r\n"
+      " 00h  the awaited caption\r\n"
+      " 01h  a value\r\n";
+  MemoryFileSystem input;
+  input.Add(std::string(kPathologicalFileName), list);
+  const RunOutput alone = Convert(input, 0);
+  ASSERT_EQ(alone.code, 0) << alone.console;
+  // The line after the second table's marker is listed as a caption too, behind a link to
+  // the table, in the topic and in the tables topic.
+  EXPECT_NE(alone.document.find("{\\uldb #0002}{\\v 3}  00h  the awaited caption"),
+            std::string::npos);
+  ExpectSameForEveryThreadCount(input);
 }
 
 }  // namespace

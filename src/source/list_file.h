@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "help/text255.h"
+#include "source/index_topics.h"
+#include "source/line_preparer.h"
+#include "source/list_reader.h"
+
+namespace wrenbic {
+
+// What reading a list file knows of the file, the same for every stretch of it.
+struct ListFileFacts {
+  std::string FileName;       // as the caller gave it
+  std::string UpperFileName;  // its upper-case form, for the file-name tests
+  Text255 FixedTitle;         // empty for list files: then the file is cut at separators
+  // The upper-case forms of the keyword names, in keyword order.
+  std::vector<std::string> UpperKeywords;
+};
+
+ListFileFacts MakeListFileFacts(const IndexTopics& topics, const std::string& file_name,
+                                const Text255& fixed_title);
+
+// What one stretch of a file leaves to the next, beyond its separator line: a table marker
+// found no caption before its topic ended, so the next table of the file that has a caption
+// still takes the line after its marker as a further caption.
+struct CarriedState {
+  bool CaptionPending = false;
+  Text255 TableName;  // the table that waits for the caption
+};
+
+// Cuts the lines of a list file (or a stretch of it that begins at a separator line) into
+// topics at its separator lines, or, with a fixed title, makes them all one topic, and
+// registers each finished topic. Gives what the lines leave to the ones after them.
+CarriedState ReadTopics(ReaderContext& ctx, PreparedLines& lines, const ListFileFacts& facts,
+                        const CarriedState& carried = {});
+
+}  // namespace wrenbic

@@ -1,0 +1,365 @@
+#include "source/stretch_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "help/limits.h"
+#include "run/naming.h"
+#include "xref/incomplete_log.h"
+
+namespace wrenbic {
+namespace {
+
+// The memory figure of a stretch's progress lines, taken in the run's thread when the
+// stretch is cut: the platform is asked from one thread only.
+class SteadyMemory : public MemoryInfo {
+ public:
+  explicit SteadyMemory(std::int32_t largest) : largest_(largest) {}
+  std::int32_t FreeBytes() override { return largest_; }
+  std::int32_t LargestBlock() override { return largest_; }
+  void OpenSwapFile(const std::string&, std::int32_t) override {}
+  void CloseSwapFile(int) override {}
+
+ private:
+  std::int32_t largest_;
+};
+
+// The index topics a stretch can add lines to, besides the interrupt and keyword topics.
+constexpr NamedTopic CategoryTopics::*kCategories[] = {
+    &CategoryTopics::MiscTopic,     &CategoryTopics::TablesTopic, &CategoryTopics::CmosTopic,
+    &CategoryTopics::FarCallsTopic, &CategoryTopics::MemoryTopic, &CategoryTopics::MsrTopic,
+    &CategoryTopics::OpcodesTopic,  &CategoryTopics::PortsTopic,
+};
+
+// Calls f(own, run's) for every index topic of a stretch and the run's topic it stands for.
+template <typename F>
+void ForEachIndexTopic(IndexTopics& own, IndexTopics& run, F f) {
+  for (std::size_t n = 0; n < own.InterruptTopics.size(); ++n) {
+    f(own.InterruptTopics[n], run.InterruptTopics[n]);
+  }
+  f(own.IndexTopic, run.IndexTopic);
+  for (NamedTopic CategoryTopics::*category : kCategories) {
+    f(own.Categories.*category, run.Categories.*category);
+  }
+  for (std::size_t i = 0; i < own.KeywordTopics.size(); ++i) {
+    f(own.KeywordTopics[i], run.KeywordTopics[i]);
+  }
+}
+
+// Lines of a stretch from line `first_line` of its first piece to line `end_line` (without
+// it) of its last, the names of its topics and tables, and what reading it apart gave.
+struct Stretch {
+  Stretch(std::size_t first_piece, std::size_t first_line, std::int32_t memory_figure)
+      : first_piece(first_piece), first_line(first_line), memory(memory_figure) {}
+
+  std::vector<const PreparedPiece*> pieces;
+  std::size_t first_piece;  // the file's count of pieces before pieces.front()
+  std::size_t first_line;
+  std::size_t end_line = 0;
+  ClaimedNames names;
+  SteadyMemory memory;
+
+  StringConsole console;
+  std::string log_text;
+  IncompleteLog log{&log_text};
+  MarkContext mark{console, log};
+  IndexTopics topics;  // bodies made as the stretch adds lines to them
+  HeldTopics held;
+  CarriedState carried;
+  std::exception_ptr stop;  // what stopped reading it, after this much console and log text
+  std::size_t stop_console_at = 0;
+  std::size_t stop_log_at = 0;
+
+  bool claimed = false;  // a thread reads it, or the run's thread does (under claim_mutex_)
+  Completion done;
+};
+
+// Writes log text (whole records, each with its LF) to the log.
+void WriteLogRecords(std::string_view text, IncompleteLog& log) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    log.WriteLine(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+class StretchReader {
+ public:
+  StretchReader(ReaderContext& ctx, LinePreparer& lines, const ListFileFacts& facts)
+      : ctx_(ctx),
+        lines_(lines),
+        facts_(facts),
+        pool_(*ctx.pool),
+        stretch_bytes_(
+            std::max<std::size_t>(ctx.stretch_bytes != 0 ? ctx.stretch_bytes : kStretchBytes, 1)),
+        most_open_(pool_.threads() + 2) {}
+
+  ~StretchReader() {
+    // Stretches no thread has taken are not read any more; the others are waited for.
+    for (std::unique_ptr<Stretch>& stretch : open_) {
+      if (!Claim(*stretch)) stretch->done.Wait();
+    }
+    for (std::size_t n = outstanding_.load(); n != 0; n = outstanding_.load()) {
+      outstanding_.wait(n);
+    }
+    for (std::unique_ptr<PreparedPiece>& piece : pieces_) lines_.GiveBack(std::move(piece));
+  }
+
+  void Read() {
+    building_ = NewStretch(0, 0);
+    while (!stopped_) {
+      std::unique_ptr<PreparedPiece> piece = lines_.TakePiece();
+      if (piece == nullptr) break;
+      const std::size_t number = first_piece_ + pieces_.size();
+      pieces_.push_back(std::move(piece));
+      Scan(*pieces_.back(), number);
+      while (!open_.empty() && open_.front()->done.IsDone()) PutOldestInOrder();
+      while (open_.size() > most_open_) PutOldestInOrder();
+    }
+    // The last stretch ends with the file (or where making a name stopped the run).
+    if (!building_->pieces.empty()) {
+      building_->end_line = building_->pieces.back()->lines.size();
+      Submit(std::move(building_));
+    }
+    while (!open_.empty()) PutOldestInOrder();
+  }
+
+ private:
+  std::unique_ptr<Stretch> NewStretch(std::size_t first_piece, std::size_t first_line) {
+    auto stretch = std::make_unique<Stretch>(first_piece, first_line, ctx_.memory.LargestBlock());
+    stretch->topics.KeywordTopics.resize(ctx_.topics.KeywordTopics.size());
+    stretch->held.keyword_probes.resize(ctx_.topics.KeywordTopics.size());
+    stretch->held.console = &stretch->console;
+    stretch->held.log = &stretch->log_text;
+    return stretch;
+  }
+
+  // Goes through the lines of the piece numbered `number` that the list reader will ask a
+  // name for, as it will: cuts the stretch at a separator line once it is long enough, and
+  // makes the name of every topic and table unique in the order the reader asks for them.
+  void Scan(const PreparedPiece& piece, std::size_t number) {
+    bool holds_piece = false;  // building_ has this piece among its own
+    for (const PreparedPiece::NameLine& name_line : piece.name_lines) {
+      if (stopped_) break;
+      const std::size_t i = name_line.line;
+      if (name_line.separator) {
+        const std::size_t at = piece_bytes_ + name_line.text_at;
+        if (at - stretch_start_ >= stretch_bytes_ && (i > 0 || !building_->pieces.empty())) {
+          if (i > 0 && !holds_piece) building_->pieces.push_back(&piece);
+          building_->end_line = i > 0 ? i : building_->pieces.back()->lines.size();
+          Submit(std::move(building_));
+          building_ = NewStretch(number, i);
+          stretch_start_ = at;
+          holds_piece = false;
+        }
+        // A SECTION entry holds no topic; its lines are dropped up to the next separator.
+        in_topic_ = !name_line.section;
+        if (in_topic_) ClaimName(name_line.key);
+      } else if (in_topic_) {
+        ClaimName(name_line.key);
+      }
+    }
+    if (!holds_piece) building_->pieces.push_back(&piece);
+    piece_bytes_ += piece.texts.size();
+  }
+
+  void ClaimName(const Text255& name) {
+    ClaimedName claimed;
+    try {
+      claimed.name = UniqueName(name, ctx_.used_names, quiet_);
+    } catch (...) {
+      // The run stops at this name: the stretch's reader stops there when it asks for it,
+      // and nothing after it is read.
+      claimed.stop = std::current_exception();
+      stopped_ = true;
+    }
+    claimed.console_text = quiet_.text();
+    quiet_.Clear();
+    building_->names.names.push_back(std::move(claimed));
+  }
+
+  // Claims the stretch for the calling thread; false when another thread has it.
+  bool Claim(Stretch& s) {
+    std::lock_guard<std::mutex> lock(claim_mutex_);
+    if (s.claimed) return false;
+    s.claimed = true;
+    return true;
+  }
+
+  void Submit(std::unique_ptr<Stretch> stretch) {
+    {
+      std::lock_guard<std::mutex> lock(claim_mutex_);
+      open_.push_back(std::move(stretch));
+    }
+    outstanding_.fetch_add(1);
+    // A job reads the oldest stretch no thread has taken yet (the run's thread may have
+    // taken this one and be done with it by then).
+    pool_.Submit([this] {
+      Stretch* s = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(claim_mutex_);
+        for (const std::unique_ptr<Stretch>& open : open_) {
+          if (!open->claimed) {
+            open->claimed = true;
+            s = open.get();
+            break;
+          }
+        }
+      }
+      if (s != nullptr) {
+        ReadApart(*s);
+        s->done.Done();
+      }
+      if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();
+    });
+  }
+
+  // Puts the stretch into topics against stores of its own.
+  void ReadApart(Stretch& s) const {
+    ReaderContext apart{ctx_.files, s.console, s.memory, ctx_.used_names, ctx_.swap, ctx_.directory,
+                        s.mark,     s.topics,  nullptr,  nullptr,         &s.names,  &s.held};
+    try {
+      PieceLines lines(s.pieces, s.first_line, s.end_line);
+      s.carried = ReadTopics(apart, lines, facts_);
+    } catch (...) {
+      s.stop = std::current_exception();
+      s.stop_console_at = s.console.text().size();
+      s.stop_log_at = s.log_text.size();
+    }
+  }
+
+  void PutOldestInOrder() {
+    Stretch& s = *open_.front();
+    // A stretch no thread has taken yet is read here rather than waited for.
+    if (Claim(s)) {
+      ReadApart(s);
+      s.done.Done();
+    } else {
+      s.done.Wait();
+    }
+    PutInOrder(s);
+    {
+      std::lock_guard<std::mutex> lock(claim_mutex_);
+      open_.pop_front();
+    }
+    // The pieces before the first one a stretch still needs go back.
+    const std::size_t needed = !open_.empty()         ? open_.front()->first_piece
+                               : building_ != nullptr ? building_->first_piece
+                                                      : first_piece_ + pieces_.size();
+    while (first_piece_ < needed && !pieces_.empty()) {
+      lines_.GiveBack(std::move(pieces_.front()));
+      pieces_.pop_front();
+      ++first_piece_;
+    }
+  }
+
+  // Whether reading the stretch apart gave what reading it in order would.
+  bool ReadAsInOrder(Stretch& s) const {
+    if (carried_.CaptionPending) return false;
+    // Every index topic takes the stretch's lines without growing beyond its limit.
+    bool fits = true;
+    ForEachIndexTopic(s.topics, ctx_.topics, [&](const NamedTopic& own, const NamedTopic& run) {
+      if (own.Body == nullptr) return;
+      const std::size_t lines = run.Body != nullptr ? run.Body->Lines.size() : 0;
+      const std::size_t keys = run.Body != nullptr ? run.Body->LinkTargets.size() : 0;
+      if (lines + own.Body->Lines.size() > kMaxListEntries ||
+          keys + own.Body->LinkTargets.size() > kMaxListEntries) {
+        fits = false;
+      }
+    });
+    if (!fits) return false;
+    // A keyword topic that already ends with the line would not have taken it again.
+    for (std::size_t i = 0; i < s.held.keyword_probes.size(); ++i) {
+      const std::optional<Text255>& probe = s.held.keyword_probes[i];
+      const TopicBody* run = ctx_.topics.KeywordTopics[i].Body.get();
+      if (probe && run != nullptr && !run->Lines.empty() &&
+          run->Lines.View(run->Lines.size() - 1) == probe->view()) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void PutInOrder(Stretch& s) {
+    if (!ReadAsInOrder(s)) {
+      ReaderContext in_order = ctx_;
+      in_order.names = &s.names;
+      s.names.next = 0;
+      PieceLines lines(s.pieces, s.first_line, s.end_line);
+      carried_ = ReadTopics(in_order, lines, facts_, carried_);
+      return;
+    }
+    const std::string_view console = s.console.text();
+    const std::string_view log = s.log_text;
+    std::size_t console_done = 0;
+    std::size_t log_done = 0;
+    const auto write_up_to = [&](std::size_t console_at, std::size_t log_at) {
+      if (console_at > console_done) {
+        ctx_.console.Write(console.substr(console_done, console_at - console_done));
+      }
+      console_done = console_at;
+      WriteLogRecords(log.substr(log_done, log_at - log_done), ctx_.mark.log);
+      log_done = log_at;
+    };
+    for (HeldTopic& topic : s.held.topics) {
+      write_up_to(topic.console_at, topic.log_at);
+      ctx_.swap.SwapOutRecord(
+          *topic.entry->Body,
+          std::string_view(s.held.records).substr(topic.record_at, topic.record_size));
+      ctx_.directory.Insert(std::move(topic.entry));
+    }
+    if (s.stop) {
+      write_up_to(s.stop_console_at, s.stop_log_at);
+      std::rethrow_exception(s.stop);
+    }
+    write_up_to(console.size(), log.size());
+    ForEachIndexTopic(s.topics, ctx_.topics, [](const NamedTopic& own, NamedTopic& run) {
+      if (own.Body == nullptr) return;
+      TopicBody& to = IndexBody(run);
+      to.LinkTargets.AppendFrom(own.Body->LinkTargets, 0, own.Body->LinkTargets.size());
+      to.Lines.AppendCounted(own.Body->Lines.Counted(), own.Body->Lines.size());
+    });
+    carried_ = s.carried;
+  }
+
+  ReaderContext& ctx_;
+  LinePreparer& lines_;
+  const ListFileFacts& facts_;
+  WorkerPool& pool_;
+  const std::size_t stretch_bytes_;
+  const std::size_t most_open_;  // stretches cut and not yet put in order, at most
+
+  std::deque<std::unique_ptr<PreparedPiece>> pieces_;  // taken and still needed
+  std::size_t first_piece_ = 0;                        // the number of pieces_.front()
+  std::unique_ptr<Stretch> building_;                  // the stretch being cut
+  std::size_t piece_bytes_ = 0;    // the bytes of the lines of the pieces before
+  std::size_t stretch_start_ = 0;  // the bytes before building_'s first line
+  // Cut, in order, not yet put in order; the list and the stretches' `claimed` are guarded by
+  // claim_mutex_.
+  std::deque<std::unique_ptr<Stretch>> open_;
+  std::mutex claim_mutex_;
+  bool in_topic_ = false;  // the lines scanned last belong to a topic
+  bool stopped_ = false;   // making a name stopped the run
+  CarriedState carried_;   // what the stretches put in order so far left
+  StringConsole quiet_;
+  std::atomic<std::size_t> outstanding_{0};  // jobs handed to the pool and not yet ended
+};
+
+}  // namespace
+
+void ReadInStretches(ReaderContext& ctx, LinePreparer& lines, const ListFileFacts& facts) {
+  StretchReader reader(ctx, lines, facts);
+  reader.Read();
+}
+
+}  // namespace wrenbic
