@@ -13,9 +13,11 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // Each thread that allocates would get a memory pool of its own, which keeps what it
-  // freed; two pools serve the run's threads about as fast and keep its peak down.
-  mallopt(M_ARENA_MAX, 2);
+  // By default each of the run's threads could get a memory pool of its own, which keeps
+  // what it freed; eight are about one for each thread the run has (see
+  // WorkerPool::kMostThreads), without the threads waiting for each other's pool, and keep
+  // the peak no higher than two did.
+  mallopt(M_ARENA_MAX, 8);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
   wrenbic::DiskFileSystem files;

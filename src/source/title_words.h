@@ -13,6 +13,18 @@ inline constexpr std::size_t kTitleWordColumns = 7;
 
 // Whether the upper-case start of a line begins with one of the title words.
 inline bool StartsWithTitleWord(std::string_view upper_start) {
+  // Most lines begin with none of the words' first letters.
+  if (upper_start.empty()) return false;
+  switch (upper_start[0]) {
+    case 'C':
+    case 'I':
+    case 'M':
+    case 'O':
+    case 'P':
+      break;
+    default:
+      return false;
+  }
   for (std::string_view word : kTitleWords) {
     if (upper_start.starts_with(word)) return true;
   }
