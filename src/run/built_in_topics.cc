@@ -1,9 +1,11 @@
 #include "run/built_in_topics.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "run/optional_text_file.h"
+#include "source/stretch_reader.h"
 #include "source/topic_index.h"
 
 namespace wrenbic {
@@ -154,6 +156,15 @@ void MakeCategoryTopics(IndexTopics& topics, UsedNames& used, Console& console) 
 }
 
 void ReadFilePlan(ReaderContext& ctx) {
+  // With threads, every file goes to one StretchReading, so that the threads go on with the
+  // stretches of one file while the next one is cut.
+  std::optional<StretchReading> reading;
+  if (ctx.pool != nullptr && ctx.pool->threads() > 0) reading.emplace(ctx);
+  struct Unset {
+    ReaderContext& ctx;
+    ~Unset() { ctx.stretches = nullptr; }
+  } unset{ctx};
+  ctx.stretches = reading ? &*reading : nullptr;
   for (const FilePlanEntry& entry : kFilePlan) {
     std::string file(entry.file);
     Text255 title(entry.title);
@@ -169,6 +180,7 @@ void ReadFilePlan(ReaderContext& ctx) {
       }
     }
   }
+  if (reading) reading->Finish();
 }
 
 void RegisterBuiltInTopics(IndexTopics& topics, TopicDirectory& directory, SwapStore& swap) {

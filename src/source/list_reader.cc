@@ -51,19 +51,22 @@ bool ProcessFile(ReaderContext& ctx, const std::string& file_name, const Text255
   int error = 0;
   std::unique_ptr<InputFile> file = OpenInputAnyCase(ctx.files, file_name, &error);
   if (file == nullptr) return false;
-  ctx.console.Line("processing " + file_name + std::string(38, ' '));
-
-  WorkerPool no_threads(0);
-  WorkerPool& pool = ctx.pool != nullptr ? *ctx.pool : no_threads;
-  LinePreparer lines(std::move(file), pool, file_name, !fixed_title.empty(), ctx.pieces);
-  const ListFileFacts facts = MakeListFileFacts(ctx.topics, file_name, fixed_title);
-  // A file with a fixed title is one topic: it is read in the run's thread.
-  if (pool.threads() > 0 && fixed_title.empty()) {
-    ReadInStretches(ctx, lines, facts);
-  } else {
-    ReadTopics(ctx, lines, facts);
+  if (ctx.stretches != nullptr) {
+    ctx.stretches->Add(std::move(file), file_name, fixed_title);
+    return true;
+  }
+  if (ctx.pool != nullptr && ctx.pool->threads() > 0) {
+    StretchReading reading(ctx);
+    reading.Add(std::move(file), file_name, fixed_title);
+    reading.Finish();
+    return true;
   }
 
+  ctx.console.Line("processing " + file_name + std::string(38, ' '));
+  WorkerPool no_threads(0);
+  LinePreparer lines(std::move(file), ctx.pool != nullptr ? *ctx.pool : no_threads, file_name,
+                     !fixed_title.empty(), ctx.pieces);
+  ReadTopics(ctx, lines, MakeListFileFacts(ctx.topics, file_name, fixed_title));
   // A failed read or close of a list file ends it like its end, without a report.
   int close_error = 0;
   lines.Close(&close_error);

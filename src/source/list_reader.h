@@ -57,6 +57,8 @@ struct HeldTopics {
   const std::string* log = nullptr;        // its log records
 };
 
+class StretchReading;
+
 // The run's stores that reading a list file works with.
 struct ReaderContext {
   FileSystem& files;
@@ -78,6 +80,8 @@ struct ReaderContext {
   // With threads: a file is read in stretches of at least this many bytes (tests choose
   // tiny ones); 0 takes the default.
   std::size_t stretch_bytes = 0;
+  // While the run reads its file plan with threads: where the files go to be read.
+  StretchReading* stretches = nullptr;
 
   // The unique form of a topic's or table's name, as UniqueName gives it in the run's order.
   Text255 Claim(const Text255& name);

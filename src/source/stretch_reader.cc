@@ -15,6 +15,8 @@
 
 #include "help/limits.h"
 #include "run/naming.h"
+#include "source/line_preparer.h"
+#include "source/list_file.h"
 #include "xref/incomplete_log.h"
 
 namespace wrenbic {
@@ -58,10 +60,17 @@ void ForEachIndexTopic(IndexTopics& own, IndexTopics& run, F f) {
 
 // Lines of a stretch from line `first_line` of its first piece to line `end_line` (without
 // it) of its last, the names of its topics and tables, and what reading it apart gave.
-struct Stretch {
-  Stretch(std::size_t first_piece, std::size_t first_line, std::int32_t memory_figure)
-      : first_piece(first_piece), first_line(first_line), memory(memory_figure) {}
+struct FileReading;
 
+struct Stretch {
+  Stretch(FileReading& file, std::size_t first_piece, std::size_t first_line,
+          std::int32_t memory_figure)
+      : file(file), first_piece(first_piece), first_line(first_line), memory(memory_figure) {}
+
+  FileReading& file;
+  // The console text that goes before the stretch's own: a file's first stretch has the
+  // line that says the file is processed.
+  std::string lead;
   std::vector<const PreparedPiece*> pieces;
   std::size_t first_piece;  // the file's count of pieces before pieces.front()
   std::size_t first_line;
@@ -93,18 +102,35 @@ void WriteLogRecords(std::string_view text, IncompleteLog& log) {
   }
 }
 
-class StretchReader {
+// A list file being read: its lines, the pieces its stretches still need, and what its
+// stretches put in order so far left.
+struct FileReading {
+  FileReading(ReaderContext& ctx, std::unique_ptr<InputFile> file, const std::string& name,
+              const Text255& fixed_title)
+      : facts(MakeListFileFacts(ctx.topics, name, fixed_title)),
+        lines(std::move(file), *ctx.pool, name, !fixed_title.empty(), ctx.pieces) {}
+
+  ListFileFacts facts;
+  LinePreparer lines;
+  std::deque<std::unique_ptr<PreparedPiece>> pieces;  // taken and still needed
+  std::size_t first_piece = 0;                        // the number of pieces.front()
+  CarriedState carried;
+  std::size_t stretches_open = 0;  // cut and not yet put in order
+  bool cut_all = false;            // the file's last stretch is cut
+};
+
+}  // namespace
+
+class StretchReading::Reader {
  public:
-  StretchReader(ReaderContext& ctx, LinePreparer& lines, const ListFileFacts& facts)
+  explicit Reader(ReaderContext& ctx)
       : ctx_(ctx),
-        lines_(lines),
-        facts_(facts),
         pool_(*ctx.pool),
         stretch_bytes_(
             std::max<std::size_t>(ctx.stretch_bytes != 0 ? ctx.stretch_bytes : kStretchBytes, 1)),
         most_open_(pool_.threads() + 2) {}
 
-  ~StretchReader() {
+  ~Reader() {
     // Stretches no thread has taken are not read any more; the others are waited for.
     for (std::unique_ptr<Stretch>& stretch : open_) {
       if (!Claim(*stretch)) stretch->done.Wait();
@@ -112,31 +138,54 @@ class StretchReader {
     for (std::size_t n = outstanding_.load(); n != 0; n = outstanding_.load()) {
       outstanding_.wait(n);
     }
-    for (std::unique_ptr<PreparedPiece>& piece : pieces_) lines_.GiveBack(std::move(piece));
+    open_.clear();
+    building_.reset();
+    for (std::unique_ptr<FileReading>& file : files_) {
+      for (std::unique_ptr<PreparedPiece>& piece : file->pieces) {
+        file->lines.GiveBack(std::move(piece));
+      }
+    }
   }
 
-  void Read() {
-    building_ = NewStretch(0, 0);
+  void Add(std::unique_ptr<InputFile> input, const std::string& name, const Text255& fixed_title) {
+    // A name that stopped the run stops it before the next file is read.
+    if (stopped_) Finish();
+    files_.push_back(std::make_unique<FileReading>(ctx_, std::move(input), name, fixed_title));
+    FileReading& file = *files_.back();
+    piece_bytes_ = 0;
+    stretch_start_ = 0;
+    building_ = NewStretch(file, 0, 0);
+    building_->lead = "processing " + name + std::string(38, ' ') + "\n";
+    // A file with a fixed title is one topic from its first line on.
+    in_topic_ = !fixed_title.empty();
+    if (in_topic_) ClaimName(fixed_title);
     while (!stopped_) {
-      std::unique_ptr<PreparedPiece> piece = lines_.TakePiece();
+      std::unique_ptr<PreparedPiece> piece = file.lines.TakePiece();
       if (piece == nullptr) break;
-      const std::size_t number = first_piece_ + pieces_.size();
-      pieces_.push_back(std::move(piece));
-      Scan(*pieces_.back(), number);
+      const std::size_t number = file.first_piece + file.pieces.size();
+      file.pieces.push_back(std::move(piece));
+      Scan(file, *file.pieces.back(), number);
       while (!open_.empty() && open_.front()->done.IsDone()) PutOldestInOrder();
       while (open_.size() > most_open_) PutOldestInOrder();
     }
+    // A failed read or close of a list file ends it like its end, without a report.
+    int close_error = 0;
+    file.lines.Close(&close_error);
     // The last stretch ends with the file (or where making a name stopped the run).
-    if (!building_->pieces.empty()) {
-      building_->end_line = building_->pieces.back()->lines.size();
-      Submit(std::move(building_));
-    }
+    building_->end_line = building_->pieces.empty() ? 0 : building_->pieces.back()->lines.size();
+    Submit(std::move(building_));
+    file.cut_all = true;
+  }
+
+  void Finish() {
     while (!open_.empty()) PutOldestInOrder();
   }
 
  private:
-  std::unique_ptr<Stretch> NewStretch(std::size_t first_piece, std::size_t first_line) {
-    auto stretch = std::make_unique<Stretch>(first_piece, first_line, ctx_.memory.LargestBlock());
+  std::unique_ptr<Stretch> NewStretch(FileReading& file, std::size_t first_piece,
+                                      std::size_t first_line) {
+    auto stretch =
+        std::make_unique<Stretch>(file, first_piece, first_line, ctx_.memory.LargestBlock());
     stretch->topics.KeywordTopics.resize(ctx_.topics.KeywordTopics.size());
     stretch->held.keyword_probes.resize(ctx_.topics.KeywordTopics.size());
     stretch->held.console = &stretch->console;
@@ -147,7 +196,7 @@ class StretchReader {
   // Goes through the lines of the piece numbered `number` that the list reader will ask a
   // name for, as it will: cuts the stretch at a separator line once it is long enough, and
   // makes the name of every topic and table unique in the order the reader asks for them.
-  void Scan(const PreparedPiece& piece, std::size_t number) {
+  void Scan(FileReading& file, const PreparedPiece& piece, std::size_t number) {
     bool holds_piece = false;  // building_ has this piece among its own
     for (const PreparedPiece::NameLine& name_line : piece.name_lines) {
       if (stopped_) break;
@@ -158,7 +207,7 @@ class StretchReader {
           if (i > 0 && !holds_piece) building_->pieces.push_back(&piece);
           building_->end_line = i > 0 ? i : building_->pieces.back()->lines.size();
           Submit(std::move(building_));
-          building_ = NewStretch(number, i);
+          building_ = NewStretch(file, number, i);
           stretch_start_ = at;
           holds_piece = false;
         }
@@ -197,6 +246,7 @@ class StretchReader {
   }
 
   void Submit(std::unique_ptr<Stretch> stretch) {
+    ++stretch->file.stretches_open;
     {
       std::lock_guard<std::mutex> lock(claim_mutex_);
       open_.push_back(std::move(stretch));
@@ -230,7 +280,7 @@ class StretchReader {
                         s.mark,     s.topics,  nullptr,  nullptr,         &s.names,  &s.held};
     try {
       PieceLines lines(s.pieces, s.first_line, s.end_line);
-      s.carried = ReadTopics(apart, lines, facts_);
+      s.carried = ReadTopics(apart, lines, s.file.facts);
     } catch (...) {
       s.stop = std::current_exception();
       s.stop_console_at = s.console.text().size();
@@ -248,24 +298,31 @@ class StretchReader {
       s.done.Wait();
     }
     PutInOrder(s);
+    FileReading& file = s.file;
+    --file.stretches_open;
     {
       std::lock_guard<std::mutex> lock(claim_mutex_);
       open_.pop_front();
     }
-    // The pieces before the first one a stretch still needs go back.
-    const std::size_t needed = !open_.empty()         ? open_.front()->first_piece
-                               : building_ != nullptr ? building_->first_piece
-                                                      : first_piece_ + pieces_.size();
-    while (first_piece_ < needed && !pieces_.empty()) {
-      lines_.GiveBack(std::move(pieces_.front()));
-      pieces_.pop_front();
-      ++first_piece_;
+    // The file's pieces before the first one a stretch of it still needs go back.
+    std::size_t needed = file.first_piece + file.pieces.size();
+    if (!open_.empty() && &open_.front()->file == &file) {
+      needed = open_.front()->first_piece;
+    } else if (building_ != nullptr && &building_->file == &file) {
+      needed = building_->first_piece;
     }
+    while (file.first_piece < needed && !file.pieces.empty()) {
+      file.lines.GiveBack(std::move(file.pieces.front()));
+      file.pieces.pop_front();
+      ++file.first_piece;
+    }
+    // Files end in order, as their stretches do.
+    if (file.cut_all && file.stretches_open == 0) files_.pop_front();
   }
 
   // Whether reading the stretch apart gave what reading it in order would.
   bool ReadAsInOrder(Stretch& s) const {
-    if (carried_.CaptionPending) return false;
+    if (s.file.carried.CaptionPending) return false;
     // Every index topic takes the stretch's lines without growing beyond its limit.
     bool fits = true;
     ForEachIndexTopic(s.topics, ctx_.topics, [&](const NamedTopic& own, const NamedTopic& run) {
@@ -291,12 +348,15 @@ class StretchReader {
   }
 
   void PutInOrder(Stretch& s) {
+    if (!s.lead.empty()) ctx_.console.Write(s.lead);
     if (!ReadAsInOrder(s)) {
       ReaderContext in_order = ctx_;
       in_order.names = &s.names;
+      in_order.held = nullptr;
+      in_order.stretches = nullptr;
       s.names.next = 0;
       PieceLines lines(s.pieces, s.first_line, s.end_line);
-      carried_ = ReadTopics(in_order, lines, facts_, carried_);
+      s.file.carried = ReadTopics(in_order, lines, s.file.facts, s.file.carried);
       return;
     }
     const std::string_view console = s.console.text();
@@ -329,37 +389,36 @@ class StretchReader {
       to.LinkTargets.AppendFrom(own.Body->LinkTargets, 0, own.Body->LinkTargets.size());
       to.Lines.AppendCounted(own.Body->Lines.Counted(), own.Body->Lines.size());
     });
-    carried_ = s.carried;
+    s.file.carried = s.carried;
   }
 
   ReaderContext& ctx_;
-  LinePreparer& lines_;
-  const ListFileFacts& facts_;
   WorkerPool& pool_;
   const std::size_t stretch_bytes_;
   const std::size_t most_open_;  // stretches cut and not yet put in order, at most
 
-  std::deque<std::unique_ptr<PreparedPiece>> pieces_;  // taken and still needed
-  std::size_t first_piece_ = 0;                        // the number of pieces_.front()
-  std::unique_ptr<Stretch> building_;                  // the stretch being cut
-  std::size_t piece_bytes_ = 0;    // the bytes of the lines of the pieces before
-  std::size_t stretch_start_ = 0;  // the bytes before building_'s first line
+  // The files whose stretches are not all put in order yet, in order.
+  std::deque<std::unique_ptr<FileReading>> files_;
+  std::unique_ptr<Stretch> building_;  // the stretch being cut
+  std::size_t piece_bytes_ = 0;        // the bytes of the lines of the file's pieces before
+  std::size_t stretch_start_ = 0;      // the bytes of the file before building_'s first line
+  bool in_topic_ = false;              // the lines scanned last belong to a topic
+  bool stopped_ = false;               // making a name stopped the run
+  StringConsole quiet_;
   // Cut, in order, not yet put in order; the list and the stretches' `claimed` are guarded by
   // claim_mutex_.
   std::deque<std::unique_ptr<Stretch>> open_;
   std::mutex claim_mutex_;
-  bool in_topic_ = false;  // the lines scanned last belong to a topic
-  bool stopped_ = false;   // making a name stopped the run
-  CarriedState carried_;   // what the stretches put in order so far left
-  StringConsole quiet_;
   std::atomic<std::size_t> outstanding_{0};  // jobs handed to the pool and not yet ended
 };
+StretchReading::StretchReading(ReaderContext& ctx) : reader_(std::make_unique<Reader>(ctx)) {}
+StretchReading::~StretchReading() = default;
 
-}  // namespace
-
-void ReadInStretches(ReaderContext& ctx, LinePreparer& lines, const ListFileFacts& facts) {
-  StretchReader reader(ctx, lines, facts);
-  reader.Read();
+void StretchReading::Add(std::unique_ptr<InputFile> file, const std::string& file_name,
+                         const Text255& fixed_title) {
+  reader_->Add(std::move(file), file_name, fixed_title);
 }
+
+void StretchReading::Finish() { reader_->Finish(); }
 
 }  // namespace wrenbic
