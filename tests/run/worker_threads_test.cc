@@ -92,6 +92,45 @@ TEST(WorkerThreadsTest, ListsFullOfLinksAndReportsComeOutTheSame) {
   }
 }
 
+// Runs that stop while the list is read: what they leave behind and say is the same too.
+TEST(WorkerThreadsTest, RunsThatStopWhileReadingStopAlike) {
+  const auto topics = [](std::size_t count, std::size_t int_lines) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+      list += "--------D-21" + std::to_string(i) + "--------------------\r\n";
+      for (std::size_t k = 0; k < int_lines; ++k) list += "INT 21 - FUNCTION\r\n";
+      list += "text\r\n";
+    }
+    return list;
+  };
+  std::string long_topic = "--------D-2100--------------------\r\nINT 21 - LONG\r\n";
+  for (std::size_t i = 0; i < 70000; ++i) long_topic += "a line\r\n";
+  struct Case {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      // More names than the set of names may hold: the run stops at making one unique.
+      {"too many topics", topics(66000, 0)},
+      // More lines than a topic may hold: the stretch that holds it stops.
+      {"a topic too long", long_topic},
+      // More index lines than the topic of INT 21 may hold.
+      {"an index topic too long", topics(30000, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem input;
+    input.Add(std::string(kPathologicalFileName), c.contents);
+    const RunOutput alone = Convert(input, 0);
+    EXPECT_EQ(alone.code, 214) << alone.console.substr(alone.console.size() - 300);
+    for (std::size_t threads : {2u, 7u}) {
+      for (std::size_t stretch : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, stretch " << stretch);
+        EXPECT_EQ(Convert(input, threads, stretch), alone);
+      }
+    }
+  }
+}
+
 TEST(WorkerThreadsTest, ACaptionAwaitedFromTheTopicBeforeComesOutTheSame) {
   // The table of the first topic ends it before a caption is found, so the table of the
   // second topic, which has a caption, also takes the line after its marker as one: what
