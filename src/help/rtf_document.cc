@@ -212,7 +212,11 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     }
   }
   WriteBytes("}");
-  directory_.Clear(&pool);
+  if (abandon_directory_) {
+    directory_.Abandon();
+  } else {
+    directory_.Clear(&pool);
+  }
   Flush();
   if (file_) {
     int error = 0;

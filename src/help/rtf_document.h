@@ -52,6 +52,9 @@ class RtfDocument {
   // threads.
   void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
              LinkResolver& resolver, WorkerPool& pool);
+  // Close abandons the directory (TopicDirectory::Abandon) instead of freeing it: the
+  // process ends after the run.
+  void AbandonDirectoryAtClose() { abandon_directory_ = true; }
 
   // Known for certain once the document is closed.
   bool failed() const { return failed_; }
@@ -65,6 +68,7 @@ class RtfDocument {
   // Takes the file over once its creation on the pool is done.
   void AwaitOpen();
   std::string name_;
+  bool abandon_directory_ = false;
   std::unique_ptr<OutputFile> file_;
   // While the file is created on a thread of the pool: what that gives. Shared with the job.
   struct Opening;

@@ -173,4 +173,9 @@ void TopicDirectory::Clear(WorkerPool* freer) {
   state_ = NextState();
 }
 
+void TopicDirectory::Abandon() {
+  for (Slot& slot : entries_) static_cast<void>(slot.entry.release());
+  Clear();
+}
+
 }  // namespace wrenbic

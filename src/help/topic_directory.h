@@ -47,6 +47,10 @@ class TopicDirectory {
   // Empties the directory. With a pool that has threads, the entries are freed by a job of
   // the pool, so that the caller need not wait for their many small blocks to be given back.
   void Clear(WorkerPool* freer = nullptr);
+  // Empties the directory without freeing its entries, for a process that ends right after
+  // and gives all its memory back at once: freeing the many small blocks one by one would
+  // only delay the end.
+  void Abandon();
 
   // A number that names the directory's present entries and numbers: it changes with every
   // Insert, Renumber and Clear, and no two directories of a process share one. Whoever keeps

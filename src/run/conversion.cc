@@ -144,6 +144,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   // A failed write of the scratch file is reported before the document is written.
   stores->swap.Settle();
   DirectoryLinkResolver resolver(console);
+  if (!platform.free_topics_at_end) stores->document.AbandonDirectoryAtClose();
   stores->document.Close(console, stores->swap, stores->bold_words, resolver, stores->pool);
 
   console.Line(std::to_string(stores->used_names.size()) + " topics processed.");

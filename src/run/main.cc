@@ -11,6 +11,15 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 
+// Under AddressSanitizer the leak check at the end wants every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+#define WRENBIC_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WRENBIC_LEAK_CHECKED 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // By default each of the run's threads could get a memory pool of its own, which keeps
@@ -24,6 +33,10 @@ int main(int argc, char** argv) {
   wrenbic::StdoutConsole console;
   wrenbic::SystemMemoryInfo memory;
   wrenbic::Platform platform{files, console, memory};
+#if !defined(WRENBIC_LEAK_CHECKED)
+  // The process ends with the run.
+  platform.free_topics_at_end = false;
+#endif
   int code = wrenbic::RunConversion(args, platform);
   console.Flush();
   return code;

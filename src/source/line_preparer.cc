@@ -199,7 +199,7 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
       fixed_title_(fixed_title),
       piece_size_(std::max<std::size_t>(piece_size, 1)),
       next_piece_size_(std::min(piece_size_, kFirstPieceSize)),
-      ahead_(2 * pool.threads() + 1) {
+      ahead_(pool.threads() + 3) {
   if (file_ == nullptr) ended_ = true;
 }
 

@@ -58,10 +58,10 @@ void ForEachIndexTopic(IndexTopics& own, IndexTopics& run, F f) {
   }
 }
 
-// Lines of a stretch from line `first_line` of its first piece to line `end_line` (without
-// it) of its last, the names of its topics and tables, and what reading it apart gave.
 struct FileReading;
 
+// Lines of a stretch from line `first_line` of its first piece to line `end_line` (without
+// it) of its last, the names of its topics and tables, and what reading it apart gave.
 struct Stretch {
   Stretch(FileReading& file, std::size_t first_piece, std::size_t first_line,
           std::int32_t memory_figure)
@@ -128,7 +128,7 @@ class StretchReading::Reader {
         pool_(*ctx.pool),
         stretch_bytes_(
             std::max<std::size_t>(ctx.stretch_bytes != 0 ? ctx.stretch_bytes : kStretchBytes, 1)),
-        most_open_(pool_.threads() + 2) {}
+        most_open_(pool_.threads()) {}
 
   ~Reader() {
     // Stretches no thread has taken are not read any more; the others are waited for.
@@ -148,7 +148,8 @@ class StretchReading::Reader {
   }
 
   void Add(std::unique_ptr<InputFile> input, const std::string& name, const Text255& fixed_title) {
-    // A name that stopped the run stops it before the next file is read.
+    // A name that stopped the run stops it before the next file is read: putting the
+    // stretch that asks for it in order ends the run there.
     if (stopped_) Finish();
     files_.push_back(std::make_unique<FileReading>(ctx_, std::move(input), name, fixed_title));
     FileReading& file = *files_.back();
