@@ -157,7 +157,7 @@ struct RtfDocument::BackgroundStop {
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
                         LinkResolver& resolver, WorkerPool& pool) {
   AwaitOpen();
-  directory_.Renumber();
+  directory_.Renumber(&pool);
   console.Progress(std::string(54, ' '));
   const std::size_t count = directory_.count();
   // Rendering reads the directory from several threads: everything it would otherwise

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "help/limits.h"
 #include "help/upper_case.h"
@@ -75,7 +76,7 @@ int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
 // their upper-case form; equal names with the later registration first. The registration
 // sequence makes the order total, so entries appended after an earlier sort are sorted on
 // their own and merged in.
-void TopicDirectory::Sort() const {
+void TopicDirectory::Sort(WorkerPool* sorters) const {
   if (sorted_ == entries_.size()) return;
   auto before = [](const Slot& x, const Slot& y) {
     const int c = CompareNames(x, y);
@@ -83,7 +84,38 @@ void TopicDirectory::Sort() const {
     return x.absent ? x.seq < y.seq : x.seq > y.seq;
   };
   const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  std::sort(middle, entries_.end(), before);
+  const std::size_t unsorted = entries_.size() - sorted_;
+  // The order is total, so sorting parts apart and merging them gives the same order.
+  constexpr std::size_t kLeastPart = 2048;
+  const std::size_t parts =
+      sorters == nullptr ? 1
+                         : std::min<std::size_t>(sorters->threads() + 1,
+                                                 std::max<std::size_t>(unsorted / kLeastPart, 1));
+  if (parts <= 1) {
+    std::sort(middle, entries_.end(), before);
+  } else {
+    std::vector<std::ptrdiff_t> bounds;
+    for (std::size_t k = 0; k <= parts; ++k) {
+      bounds.push_back(static_cast<std::ptrdiff_t>(unsorted * k / parts));
+    }
+    std::vector<Completion> done(parts - 1);
+    const auto sort_part = [&](std::size_t k) {
+      std::sort(middle + bounds[k], middle + bounds[k + 1], before);
+      done[k - 1].Done();
+    };
+    for (std::size_t k = 1; k < parts; ++k) {
+      try {
+        sorters->Submit([&sort_part, k] { sort_part(k); });
+      } catch (const std::bad_alloc&) {
+        sort_part(k);  // not handed over: sorted here
+      }
+    }
+    std::sort(middle, middle + bounds[1], before);
+    for (Completion& part : done) part.Wait();
+    for (std::size_t k = 1; k < parts; ++k) {
+      std::inplace_merge(middle, middle + bounds[k], middle + bounds[k + 1], before);
+    }
+  }
   std::inplace_merge(entries_.begin(), middle, entries_.end(), before);
   sorted_ = entries_.size();
   index_.Reset();
@@ -148,8 +180,8 @@ std::string_view TopicDirectory::UpperName(std::size_t pos) const {
   return PrefixIndex().UpperName(pos);
 }
 
-void TopicDirectory::Renumber() {
-  Sort();
+void TopicDirectory::Renumber(WorkerPool* sorters) {
+  Sort(sorters);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     entries_[i].entry->Number = static_cast<std::uint16_t>(i + 1);
   }

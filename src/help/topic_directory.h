@@ -42,8 +42,9 @@ class TopicDirectory {
   // The prefix index over the sorted names, built on first use after a change.
   const NamePrefixIndex& PrefixIndex() const;
 
-  // Sets every entry's Number to its 1-based position.
-  void Renumber();
+  // Sets every entry's Number to its 1-based position. With a pool that has threads, the
+  // entries are put in order by its threads and this one together.
+  void Renumber(WorkerPool* sorters = nullptr);
   // Empties the directory. With a pool that has threads, the entries are freed by a job of
   // the pool, so that the caller need not wait for their many small blocks to be given back.
   void Clear(WorkerPool* freer = nullptr);
@@ -67,7 +68,7 @@ class TopicDirectory {
     bool absent;           // the entry has no name
   };
   static int CompareNames(const Slot& x, const Slot& y);
-  void Sort() const;
+  void Sort(WorkerPool* sorters = nullptr) const;
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
