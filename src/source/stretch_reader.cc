@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,19 +44,20 @@ constexpr NamedTopic CategoryTopics::*kCategories[] = {
     &CategoryTopics::OpcodesTopic,  &CategoryTopics::PortsTopic,
 };
 
-// Calls f(own, run's) for every index topic of a stretch and the run's topic it stands for.
-template <typename F>
-void ForEachIndexTopic(IndexTopics& own, IndexTopics& run, F f) {
-  for (std::size_t n = 0; n < own.InterruptTopics.size(); ++n) {
-    f(own.InterruptTopics[n], run.InterruptTopics[n]);
-  }
-  f(own.IndexTopic, run.IndexTopic);
-  for (NamedTopic CategoryTopics::*category : kCategories) {
-    f(own.Categories.*category, run.Categories.*category);
-  }
-  for (std::size_t i = 0; i < own.KeywordTopics.size(); ++i) {
-    f(own.KeywordTopics[i], run.KeywordTopics[i]);
-  }
+// The index topics by position: the interrupt topics, the index topic, the categories,
+// then the keyword topics.
+constexpr std::size_t kFirstCategory = 257;
+constexpr std::size_t kFirstKeyword = kFirstCategory + std::size(kCategories);
+
+std::size_t IndexTopicCount(const IndexTopics& topics) {
+  return kFirstKeyword + topics.KeywordTopics.size();
+}
+
+NamedTopic& IndexTopicAt(IndexTopics& topics, std::size_t pos) {
+  if (pos < 256) return topics.InterruptTopics[pos];
+  if (pos == 256) return topics.IndexTopic;
+  if (pos < kFirstKeyword) return topics.Categories.*kCategories[pos - kFirstCategory];
+  return topics.KeywordTopics[pos - kFirstKeyword];
 }
 
 struct FileReading;
@@ -82,7 +84,11 @@ struct Stretch {
   std::string log_text;
   IncompleteLog log{&log_text};
   MarkContext mark{console, log};
-  IndexTopics topics;  // bodies made as the stretch adds lines to them
+  // Made on the thread that reads the stretch, with a body for each index topic the
+  // stretch adds lines to; `touched` lists those by position.
+  std::unique_ptr<IndexTopics> topics;
+  std::vector<std::uint16_t> touched;
+  bool redo = false;  // to be read again in order, whatever it gave
   HeldTopics held;
   CarriedState carried;
   std::exception_ptr stop;  // what stopped reading it, after this much console and log text
@@ -187,7 +193,6 @@ class StretchReading::Reader {
                                       std::size_t first_line) {
     auto stretch =
         std::make_unique<Stretch>(file, first_piece, first_line, ctx_.memory.LargestBlock());
-    stretch->topics.KeywordTopics.resize(ctx_.topics.KeywordTopics.size());
     stretch->held.keyword_probes.resize(ctx_.topics.KeywordTopics.size());
     stretch->held.console = &stretch->console;
     stretch->held.log = &stretch->log_text;
@@ -277,15 +282,32 @@ class StretchReading::Reader {
 
   // Puts the stretch into topics against stores of its own.
   void ReadApart(Stretch& s) const {
-    ReaderContext apart{ctx_.files, s.console, s.memory, ctx_.used_names, ctx_.swap, ctx_.directory,
-                        s.mark,     s.topics,  nullptr,  nullptr,         &s.names,  &s.held};
     try {
+      s.topics = std::make_unique<IndexTopics>();
+      s.topics->KeywordTopics.resize(ctx_.topics.KeywordTopics.size());
+      ReaderContext apart{ctx_.files, s.console,      s.memory, ctx_.used_names,
+                          ctx_.swap,  ctx_.directory, s.mark,   *s.topics,
+                          nullptr,    nullptr,        &s.names, &s.held};
       PieceLines lines(s.pieces, s.first_line, s.end_line);
       s.carried = ReadTopics(apart, lines, s.file.facts);
     } catch (...) {
       s.stop = std::current_exception();
       s.stop_console_at = s.console.text().size();
       s.stop_log_at = s.log_text.size();
+    }
+    // The run's thread looks at these only, not at every index topic.
+    if (s.topics == nullptr) return;
+    try {
+      for (std::size_t pos = 0; pos < IndexTopicCount(*s.topics); ++pos) {
+        if (IndexTopicAt(*s.topics, pos).Body != nullptr) {
+          s.touched.push_back(static_cast<std::uint16_t>(pos));
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // Without the list the stretch cannot be put in order as it was read: it is read
+      // again in order, where the shortage shows as it would.
+      s.touched.clear();
+      s.redo = true;
     }
   }
 
@@ -323,19 +345,18 @@ class StretchReading::Reader {
 
   // Whether reading the stretch apart gave what reading it in order would.
   bool ReadAsInOrder(Stretch& s) const {
-    if (s.file.carried.CaptionPending) return false;
+    if (s.redo || s.file.carried.CaptionPending) return false;
     // Every index topic takes the stretch's lines without growing beyond its limit.
-    bool fits = true;
-    ForEachIndexTopic(s.topics, ctx_.topics, [&](const NamedTopic& own, const NamedTopic& run) {
-      if (own.Body == nullptr) return;
-      const std::size_t lines = run.Body != nullptr ? run.Body->Lines.size() : 0;
-      const std::size_t keys = run.Body != nullptr ? run.Body->LinkTargets.size() : 0;
-      if (lines + own.Body->Lines.size() > kMaxListEntries ||
-          keys + own.Body->LinkTargets.size() > kMaxListEntries) {
-        fits = false;
+    for (const std::uint16_t pos : s.touched) {
+      const TopicBody& own = *IndexTopicAt(*s.topics, pos).Body;
+      const TopicBody* run = IndexTopicAt(ctx_.topics, pos).Body.get();
+      const std::size_t lines = run != nullptr ? run->Lines.size() : 0;
+      const std::size_t keys = run != nullptr ? run->LinkTargets.size() : 0;
+      if (lines + own.Lines.size() > kMaxListEntries ||
+          keys + own.LinkTargets.size() > kMaxListEntries) {
+        return false;
       }
-    });
-    if (!fits) return false;
+    }
     // A keyword topic that already ends with the line would not have taken it again.
     for (std::size_t i = 0; i < s.held.keyword_probes.size(); ++i) {
       const std::optional<Text255>& probe = s.held.keyword_probes[i];
@@ -384,12 +405,12 @@ class StretchReading::Reader {
       std::rethrow_exception(s.stop);
     }
     write_up_to(console.size(), log.size());
-    ForEachIndexTopic(s.topics, ctx_.topics, [](const NamedTopic& own, NamedTopic& run) {
-      if (own.Body == nullptr) return;
-      TopicBody& to = IndexBody(run);
-      to.LinkTargets.AppendFrom(own.Body->LinkTargets, 0, own.Body->LinkTargets.size());
-      to.Lines.AppendCounted(own.Body->Lines.Counted(), own.Body->Lines.size());
-    });
+    for (const std::uint16_t pos : s.touched) {
+      const TopicBody& own = *IndexTopicAt(*s.topics, pos).Body;
+      TopicBody& to = IndexBody(IndexTopicAt(ctx_.topics, pos));
+      to.LinkTargets.AppendFrom(own.LinkTargets, 0, own.LinkTargets.size());
+      to.Lines.AppendCounted(own.Lines.Counted(), own.Lines.size());
+    }
     s.file.carried = s.carried;
   }
 
