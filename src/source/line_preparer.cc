@@ -138,7 +138,7 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       line.Clear();
       line.Append(raw);
       DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
-      const bool section = UpperCopy(separator.TopicKey.view()) == "SECTION";
+      const bool section = IsSectionKey(separator.TopicKey.view());
       name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, true, section,
                             section ? Text255() : separator.TopicKey});
       if (mark_ahead) {

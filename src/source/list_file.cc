@@ -63,15 +63,6 @@ bool All(std::string_view u, std::size_t first, std::size_t count, Test test) {
 
 unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// `text` equals `upper` (upper-case letters only) ignoring letter case.
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (UpperChar(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
-
 // The 0-based position where the title text of a title line begins, or npos when the line
 // is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
 // to the interrupt number of an INT line.
@@ -237,7 +228,7 @@ class ListFile {
       state_.TopicKey = std::move(here.TopicKey);
       state_.Entry = std::move(here.entry);
     }
-    if (EqualsIgnoringCase(state_.TopicKey.view(), "SECTION")) {
+    if (IsSectionKey(state_.TopicKey.view())) {
       state_.InTopic = false;
       return;
     }

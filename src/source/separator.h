@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "help/text255.h"
+#include "help/upper_case.h"
 #include "platform/console.h"
 #include "xref/link_marker.h"
 
@@ -13,6 +14,17 @@ namespace wrenbic {
 inline bool IsSeparatorLine(std::string_view line, bool fixed_title) {
   return !line.empty() && line[0] == '-' && !fixed_title &&
          line.find("--------") != std::string_view::npos && line != "--------------";
+}
+
+// Whether a separator's raw key names a SECTION entry (in any letter case), which holds no
+// topic: its lines are dropped up to the next separator.
+inline bool IsSectionKey(std::string_view key) {
+  constexpr std::string_view kSection = "SECTION";
+  if (key.size() != kSection.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (UpperChar(static_cast<unsigned char>(key[i])) != kSection[i]) return false;
+  }
+  return true;
 }
 
 // What a separator line says about the entry it starts.
