@@ -118,7 +118,10 @@ std::int64_t SwapStore::Size() {
 }
 
 void SwapStore::Settle() {
-  if (!background_) return;
+  // Without a buffer handed over since the last time, the thread is idle and has nothing to
+  // report.
+  if (!background_ || !unsettled_) return;
+  unsettled_ = false;
   background_->WaitIdle();
   if (background_->error != 0) {
     Fail("write", background_->error);
@@ -134,6 +137,7 @@ bool SwapStore::HandOver() {
     return false;
   }
   flushed_size_ += static_cast<std::int64_t>(buffer_.size());
+  unsettled_ = true;
   background_->Write(buffer_);
   if (buffer_.capacity() < buffer_size_) buffer_.reserve(buffer_size_);
   return true;
