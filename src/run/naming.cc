@@ -16,7 +16,9 @@ namespace wrenbic {
 
 namespace {
 
-constexpr std::size_t kInitialSlots = 512;  // room for 256 names at half load
+// Room for 16,384 names at half load (a whole release has about that many), so that the
+// table is rarely grown: each growth moves every name.
+constexpr std::size_t kInitialSlots = 32768;
 
 // The number of characters of the suffix for try `count`: "_01" ... "_99", "_100", ...;
 // none before the first try.
