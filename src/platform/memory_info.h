@@ -41,7 +41,8 @@ class SystemMemoryInfo : public MemoryInfo {
   std::int32_t free_;
 };
 
-// Fixed figures, for tests; records the swap-file requests.
+// Fixed figures, for tests and for work done apart from the run; records the swap-file
+// requests instead of making them.
 class FixedMemoryInfo : public MemoryInfo {
  public:
   explicit FixedMemoryInfo(std::int32_t free_bytes, std::int32_t largest_block = 4000000)

@@ -44,6 +44,21 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
+// The first of `items` (owning pointers to things with a `claimed` flag) that no thread has
+// claimed, now claimed for the caller; null when there is none. The caller holds the lock
+// that guards the list and the flags. Work handed to a pool this way is taken oldest first,
+// by whichever thread comes, so that a job never needs to know which item it was made for.
+template <typename Items>
+auto* ClaimOldest(Items& items) {
+  for (auto& item : items) {
+    if (!item->claimed) {
+      item->claimed = true;
+      return item.get();
+    }
+  }
+  return static_cast<decltype(items.front().get())>(nullptr);
+}
+
 // A flag that one thread raises when a job's results are complete and another waits for.
 // Raising it publishes everything the job wrote before.
 class Completion {

@@ -237,13 +237,7 @@ void LinePreparer::PrepareNext() {
   Piece* piece = nullptr;
   {
     std::lock_guard<std::mutex> lock(claim_mutex_);
-    for (const std::unique_ptr<Piece>& p : pieces_) {
-      if (!p->claimed) {
-        p->claimed = true;
-        piece = p.get();
-        break;
-      }
-    }
+    piece = ClaimOldest(pieces_);
   }
   if (piece != nullptr) PrepareClaimed(*piece);
   if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();

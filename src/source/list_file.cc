@@ -70,17 +70,8 @@ std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState&
                        int* interrupt) {
   constexpr std::size_t kNone = std::string_view::npos;
   *interrupt = -1;
-  // Every form begins with one of these letters; most lines begin with none of them.
-  switch (UpperChar(static_cast<unsigned char>(line.at(0)))) {
-    case 'C':
-    case 'I':
-    case 'M':
-    case 'O':
-    case 'P':
-      break;
-    default:
-      return kNone;
-  }
+  // Most lines are told apart by their first letter, before any of them is made upper case.
+  if (!BeginsTitleWord(static_cast<char>(UpperChar(line.at(0))))) return kNone;
   // The prefixes are at most seven characters long; the columns behind them are made upper
   // case only for a line that has one.
   if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;

@@ -23,20 +23,6 @@
 namespace wrenbic {
 namespace {
 
-// The memory figure of a stretch's progress lines, taken in the run's thread when the
-// stretch is cut: the platform is asked from one thread only.
-class SteadyMemory : public MemoryInfo {
- public:
-  explicit SteadyMemory(std::int32_t largest) : largest_(largest) {}
-  std::int32_t FreeBytes() override { return largest_; }
-  std::int32_t LargestBlock() override { return largest_; }
-  void OpenSwapFile(const std::string&, std::int32_t) override {}
-  void CloseSwapFile(int) override {}
-
- private:
-  std::int32_t largest_;
-};
-
 // The index topics a stretch can add lines to, besides the interrupt and keyword topics.
 constexpr NamedTopic CategoryTopics::*kCategories[] = {
     &CategoryTopics::MiscTopic,     &CategoryTopics::TablesTopic, &CategoryTopics::CmosTopic,
@@ -67,7 +53,10 @@ struct FileReading;
 struct Stretch {
   Stretch(FileReading& file, std::size_t first_piece, std::size_t first_line,
           std::int32_t memory_figure)
-      : file(file), first_piece(first_piece), first_line(first_line), memory(memory_figure) {}
+      : file(file),
+        first_piece(first_piece),
+        first_line(first_line),
+        memory(memory_figure, memory_figure) {}
 
   FileReading& file;
   // The console text that goes before the stretch's own: a file's first stretch has the
@@ -78,7 +67,9 @@ struct Stretch {
   std::size_t first_line;
   std::size_t end_line = 0;
   ClaimedNames names;
-  SteadyMemory memory;
+  // The memory figure of its progress lines, taken in the run's thread when the stretch is
+  // cut: the platform is asked from one thread only.
+  FixedMemoryInfo memory;
 
   StringConsole console;
   std::string log_text;
@@ -264,13 +255,7 @@ class StretchReading::Reader {
       Stretch* s = nullptr;
       {
         std::lock_guard<std::mutex> lock(claim_mutex_);
-        for (const std::unique_ptr<Stretch>& open : open_) {
-          if (!open->claimed) {
-            open->claimed = true;
-            s = open.get();
-            break;
-          }
-        }
+        s = ClaimOldest(open_);
       }
       if (s != nullptr) {
         ReadApart(*s);

@@ -11,20 +11,24 @@ inline constexpr std::string_view kTitleWords[] = {"INT ", "CMOS ",   "CALL ", "
 // The longest of them.
 inline constexpr std::size_t kTitleWordColumns = 7;
 
-// Whether the upper-case start of a line begins with one of the title words.
-inline bool StartsWithTitleWord(std::string_view upper_start) {
-  // Most lines begin with none of the words' first letters.
-  if (upper_start.empty()) return false;
-  switch (upper_start[0]) {
+// Whether an upper-case character is the first letter of a title word: most lines begin
+// with none of them.
+inline bool BeginsTitleWord(char upper) {
+  switch (upper) {
     case 'C':
     case 'I':
     case 'M':
     case 'O':
     case 'P':
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+// Whether the upper-case start of a line begins with one of the title words.
+inline bool StartsWithTitleWord(std::string_view upper_start) {
+  if (upper_start.empty() || !BeginsTitleWord(upper_start[0])) return false;
   for (std::string_view word : kTitleWords) {
     if (upper_start.starts_with(word)) return true;
   }
