@@ -193,20 +193,20 @@ class StretchReading::Reader {
   // Goes through the lines of the piece numbered `number` that the list reader will ask a
   // name for, as it will: cuts the stretch at a separator line once it is long enough, and
   // makes the name of every topic and table unique in the order the reader asks for them.
+  // Each stretch gets the piece once: the one cut here when it is cut, the last one at the
+  // end.
   void Scan(FileReading& file, const PreparedPiece& piece, std::size_t number) {
-    bool holds_piece = false;  // building_ has this piece among its own
     for (const PreparedPiece::NameLine& name_line : piece.name_lines) {
       if (stopped_) break;
       const std::size_t i = name_line.line;
       if (name_line.separator) {
         const std::size_t at = piece_bytes_ + name_line.text_at;
         if (at - stretch_start_ >= stretch_bytes_ && (i > 0 || !building_->pieces.empty())) {
-          if (i > 0 && !holds_piece) building_->pieces.push_back(&piece);
+          if (i > 0) building_->pieces.push_back(&piece);
           building_->end_line = i > 0 ? i : building_->pieces.back()->lines.size();
           Submit(std::move(building_));
           building_ = NewStretch(file, number, i);
           stretch_start_ = at;
-          holds_piece = false;
         }
         // A SECTION entry holds no topic; its lines are dropped up to the next separator.
         in_topic_ = !name_line.section;
@@ -215,7 +215,7 @@ class StretchReading::Reader {
         ClaimName(name_line.key);
       }
     }
-    if (!holds_piece) building_->pieces.push_back(&piece);
+    building_->pieces.push_back(&piece);
     piece_bytes_ += piece.texts.size();
   }
 
