@@ -103,7 +103,7 @@ class SwapStore {
   bool at_end_ = true;                      // the file position is at the end of the flushed bytes
   ReadWindow window_;                       // the bytes read last
   std::unique_ptr<Background> background_;  // null: the store's thread writes
-  bool unsettled_ = false;  // a buffer was handed over since the last Settle
+  bool unsettled_ = false;                  // a buffer was handed over since the last Settle
 };
 
 }  // namespace wrenbic
