@@ -48,14 +48,15 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   absent_ = std::min(absent, count_);
   std::size_t total = 0;
   for (std::string_view name : names) total += name.size();
-  bytes_.reserve(total);
+  bytes_.resize(total);
   starts_.reserve(count_ + 1);
   prefixes_.reserve(count_);
+  std::size_t at = 0;
   for (std::string_view name : names) {
-    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    for (const char c : name) bytes_.push_back(UpperChar(c));
+    starts_.push_back(static_cast<std::uint32_t>(at));
+    for (const char c : name) bytes_[at++] = UpperChar(c);
   }
-  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  starts_.push_back(static_cast<std::uint32_t>(at));
   for (std::size_t i = 0; i < count_; ++i) prefixes_.push_back(Prefix(UpperName(i)));
   // by_first_byte_[b]: the first position from which the names' first bytes are b or more.
   std::size_t pos = absent_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,13 @@ struct RtfDocument::Opening {
   Completion done;
 };
 
+struct RtfDocument::Closing {
+  std::unique_ptr<OutputFile> file;
+  bool closed = false;
+  int error = 0;
+  Completion done;
+};
+
 RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size,
                          WorkerPool* opener)
     : name_(std::move(name)),
@@ -49,6 +57,7 @@ RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_si
       normal_buffer_size_(buffer_size_) {
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
   MakeRoom(buffer_size_ + kSlack);
+  threads_may_close_ = fs.UsableFromThreads();
   if (opener != nullptr && opener->threads() > 0 && fs.UsableFromThreads()) {
     auto opening = std::make_shared<Opening>();
     opener->Submit([opening, &fs, name = name_] {
@@ -70,6 +79,7 @@ RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_si
 
 // A run that stops early still leaves the topics written so far on disk.
 RtfDocument::~RtfDocument() {
+  WaitClosed();
   AwaitOpen();
   if (!file_) return;
   Flush();
@@ -164,13 +174,14 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
   // make on first use is made now. Resolving a qualified key reads other topics' titles, so
   // every topic gets its body first (an absent one is an empty body).
   for (std::size_t i = 0; i < count; ++i) {
+    directory_.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
     TopicEntry& entry = directory_.at(i);
     if (!entry.Body) entry.Body = std::make_unique<TopicBody>();
   }
-  directory_.PrefixIndex();
   // Where each distinct link key leads is worked out once, by every thread, before the
-  // topics are rendered.
+  // topics are rendered; the prefix index is made then if the resolver has not made it.
   resolver.Prepare(directory_, pool);
+  directory_.PrefixIndex();
   {
     // With two threads or more, one writes the document's buffers out while the others
     // render: the writing thread then only copies the topics into the buffers.
@@ -218,11 +229,34 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     directory_.Clear(&pool);
   }
   Flush();
-  if (file_) {
-    int error = 0;
-    if (!file_->Close(&error)) Fail(error);
-    file_.reset();
+  if (!file_) return;
+  if (pool.threads() > 0 && threads_may_close_) {
+    auto closing = std::make_shared<Closing>();
+    closing->file = std::move(file_);
+    closing_ = closing;
+    try {
+      pool.Submit([closing] {
+        closing->closed = closing->file->Close(&closing->error);
+        closing->file.reset();
+        closing->done.Done();
+      });
+      return;
+    } catch (const std::bad_alloc&) {
+      // The job was never queued: this thread closes the file.
+      file_ = std::move(closing->file);
+      closing_.reset();
+    }
   }
+  int error = 0;
+  if (!file_->Close(&error)) Fail(error);
+  file_.reset();
+}
+
+void RtfDocument::WaitClosed() {
+  if (!closing_) return;
+  closing_->done.Wait();
+  if (!closing_->closed) Fail(closing_->error);
+  closing_.reset();
 }
 
 }  // namespace wrenbic

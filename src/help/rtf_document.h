@@ -49,14 +49,19 @@ class RtfDocument {
   // the closing brace, shows the running count on the console, discards the directory and
   // closes the file. The pool's threads render topics ahead of the writing; the document,
   // the console text and where the run stops on an error are the same for every number of
-  // threads.
+  // threads. With threads the file is closed by one of them (closing a large new file
+  // takes the system a while) and WaitClosed takes the outcome.
+
   void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
              LinkResolver& resolver, WorkerPool& pool);
   // Close abandons the directory (TopicDirectory::Abandon) instead of freeing it: the
   // process ends after the run.
   void AbandonDirectoryAtClose() { abandon_directory_ = true; }
 
-  // Known for certain once the document is closed.
+  // Waits until the file is closed, if a thread of the pool closes it; a failed close then
+  // counts as one here.
+  void WaitClosed();
+  // Known for certain once the document is closed and WaitClosed has returned.
   bool failed() const { return failed_; }
   int error() const { return error_; }
   const std::string& name() const { return name_; }
@@ -73,6 +78,10 @@ class RtfDocument {
   // While the file is created on a thread of the pool: what that gives. Shared with the job.
   struct Opening;
   std::shared_ptr<Opening> opening_;
+  // While the file is closed on a thread of the pool: its outcome. Shared with the job.
+  struct Closing;
+  std::shared_ptr<Closing> closing_;
+  bool threads_may_close_ = false;  // the file system allows it
   std::size_t buffer_size_;
   std::size_t normal_buffer_size_;
   // While Close writes the topics: the job that writes full buffers out.

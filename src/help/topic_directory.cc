@@ -127,7 +127,9 @@ const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
     std::vector<std::string_view> names;
     names.reserve(entries_.size());
     std::size_t absent = 0;
-    for (const Slot& slot : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      PrefetchEntry(i + kEntriesAhead);
+      const Slot& slot = entries_[i];
       names.push_back(slot.entry->Name.view());
       if (slot.absent) ++absent;
     }

@@ -42,6 +42,27 @@ class TopicDirectory {
   // The prefix index over the sorted names, built on first use after a change.
   const NamePrefixIndex& PrefixIndex() const;
 
+  // Walks over every entry in order reach entries and bodies scattered in memory: a walk
+  // that asks for the entry some positions ahead (and for its body a few positions later,
+  // once the entry is there) does not wait for memory at each one. Both only start the
+  // fetching; positions past the end are ignored.
+  void PrefetchEntry(std::size_t pos) const {
+    if (pos >= entries_.size()) return;
+    const TopicEntry* entry = entries_[pos].entry.get();
+    __builtin_prefetch(entry);
+    __builtin_prefetch(&entry->Body);
+  }
+  void PrefetchBody(std::size_t pos) const {
+    if (pos >= entries_.size()) return;
+    const TopicBody* body = entries_[pos].entry->Body.get();
+    if (body == nullptr) return;
+    __builtin_prefetch(&body->LinkTargets);
+    __builtin_prefetch(&body->SwapLength);
+  }
+  // How far ahead walks ask for entries and for bodies.
+  static constexpr std::size_t kEntriesAhead = 16;
+  static constexpr std::size_t kBodiesAhead = 8;
+
   // Sets every entry's Number to its 1-based position. With a pool that has threads, the
   // entries are put in order by its threads and this one together.
   void Renumber(WorkerPool* sorters = nullptr);

@@ -119,6 +119,8 @@ TopicRenderer::~TopicRenderer() {
 void TopicRenderer::FindEarlyTopics() {
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < count_ && early_topics_.size() < kEarlyTopics; ++i) {
+    directory_.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
+    directory_.PrefetchBody(i + TopicDirectory::kBodiesAhead);
     const TopicBody& body = *directory_.at(i).Body;
     const std::size_t size = body.Swapped ? body.SwapLength : body.Lines.Counted().size();
     if (size < kEarlyRecord || bytes + size > kEarlyBytes) continue;

@@ -151,7 +151,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   errno = 0;
   if (!console.Flush()) Fatal(errno != 0 ? errno : EIO, "writing the console");
 
-  stores->used_names.Clear();
+  if (platform.free_topics_at_end) stores->used_names.Clear();
   stores->swap.Finish();
   if (!platform.files.Remove(std::string(kTopicSwapName), &error)) {
     Fatal(error, "deleting " + std::string(kTopicSwapName));
@@ -159,6 +159,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   if (swap_size > 0) platform.memory.CloseSwapFile(1);
 
   // A document that could not be written completely must not pass for a success.
+  stores->document.WaitClosed();
   if (stores->document.failed()) {
     int code = stores->document.error() != 0 ? stores->document.error() : EIO;
     console.Line(stores->document.name() + " could not be written - " + Reason(code));

@@ -21,8 +21,9 @@ struct Platform {
   // With threads, list files are read in stretches of at least this many bytes; 0 takes the
   // reader's default (tests choose tiny stretches, to cut at every separator line).
   std::size_t stretch_bytes = 0;
-  // False when the process ends right after the run: the topics' memory is then left to the
-  // process's end, which gives it back at once, instead of being freed block by block.
+  // False when the process ends right after the run: the memory of the topics and of the
+  // names' table is then left to the process's end, which gives it back at once, instead of
+  // being freed block by block.
   bool free_topics_at_end = true;
 };
 

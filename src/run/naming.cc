@@ -16,9 +16,9 @@ namespace wrenbic {
 
 namespace {
 
-// Room for 16,384 names at half load (a whole release has about that many), so that the
+// Room for 32,768 names at half load (a whole release has about 17,000), so that the
 // table is rarely grown: each growth moves every name.
-constexpr std::size_t kInitialSlots = 32768;
+constexpr std::size_t kInitialSlots = 65536;
 
 // The number of characters of the suffix for try `count`: "_01" ... "_99", "_100", ...;
 // none before the first try.

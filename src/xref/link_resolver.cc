@@ -221,7 +221,6 @@ std::unique_ptr<LinkResolver> DirectoryLinkResolver::Fork(Console& reports) cons
 
 void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool& pool) {
   prepared_.reset();
-  directory.PrefixIndex();  // made here, before other threads read it
   auto prepared = std::make_shared<Prepared>();
   prepared->state = directory.state();
   const std::size_t jobs = pool.threads() + 1;
@@ -241,12 +240,21 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool&
   std::vector<std::vector<Key>> lists(jobs * parts);
   std::atomic<std::size_t> next_entry{0};
   const std::size_t count = directory.count();
+  // The prefix index is made meanwhile by this thread, the first job, before it gathers too:
+  // the others read only the entries and their bodies.
   const bool gathered = RunOnAll(pool, jobs, [&](std::size_t job) {
+    if (job == 0) directory.PrefixIndex();
     std::vector<Key>* mine = &lists[job * parts];
     for (std::size_t first = next_entry.fetch_add(kEntriesPerClaim); first < count;
          first = next_entry.fetch_add(kEntriesPerClaim)) {
       const std::size_t end = std::min(count, first + kEntriesPerClaim);
       for (std::size_t i = first; i < end; ++i) {
+        if (i + TopicDirectory::kEntriesAhead < end) {
+          directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
+        }
+        if (i + TopicDirectory::kBodiesAhead < end) {
+          directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
+        }
         const TopicBody* body = directory.at(i).Body.get();
         if (body == nullptr) continue;
         const LinkTargetList& keys = body->LinkTargets;
@@ -259,7 +267,12 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool&
       }
     }
   });
-  if (!gathered) return;  // for want of memory: the keys are resolved as they come
+  if (!gathered) {
+    // For want of memory the keys are resolved as they come; the prefix index they read is
+    // made here all the same, before other threads read it.
+    directory.PrefixIndex();
+    return;
+  }
 
   // Then each table is filled from its lists, every distinct key worked out once.
   std::atomic<std::size_t> next_part{0};

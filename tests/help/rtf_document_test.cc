@@ -201,15 +201,17 @@ TEST_F(RtfDocumentTest, ARunStoppedWhileWritingKeepsTheTopicsBefore) {
 }
 
 // A memory file system whose output files are created only once the test lets them, from
-// whichever thread asks.
-class GatedFileSystem : public MemoryFileSystem {
+// whichever thread asks; with `fail_close` their Close fails with EIO.
+class GatedFileSystem : public FailingCloseFileSystem {
  public:
   bool UsableFromThreads() const override { return true; }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override {
     let_open.wait();
+    if (fail_close) return FailingCloseFileSystem::CreateOutput(name, error);
     return MemoryFileSystem::CreateOutput(name, error);
   }
   void Open() { gate.set_value(); }
+  bool fail_close = false;
 
  private:
   std::promise<void> gate;
@@ -218,11 +220,11 @@ class GatedFileSystem : public MemoryFileSystem {
   std::shared_future<void> let_open = gate.get_future().share();
 };
 
-// Created on a thread of the pool, the document comes out as when it is created at once:
-// an old one emptied, a failure to create it reported after the close, and a run that stops
-// before the close leaving the header.
+// Created and closed on threads of the pool, the document comes out as when this thread
+// does both: an old one emptied, a failure to create or to close it reported after the
+// close, and a run that stops before the close leaving the header.
 TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
-  enum Case { kOldDocument, kFolderInTheWay, kStoppedUnclosed };
+  enum Case { kOldDocument, kFolderInTheWay, kStoppedUnclosed, kCloseFails };
   struct Outcome {
     std::string contents;  // "-" when there is no file
     bool failed = false;
@@ -231,6 +233,7 @@ TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
   };
   const auto run = [](Case c, bool on_thread) {
     GatedFileSystem fs;
+    fs.fail_close = c == kCloseFails;
     if (c == kFolderInTheWay) {
       fs.folders.push_back("intwin.rtf");
     } else {
@@ -258,6 +261,7 @@ TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
       if (on_thread) fs.Open();
       if (c != kStoppedUnclosed) {
         doc.Close(console, swap, bold, resolver, pool);
+        doc.WaitClosed();
         out.failed = doc.failed();
         out.error = doc.error();
       }
@@ -266,7 +270,7 @@ TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
     out.console = console.text();
     return out;
   };
-  for (const Case c : {kOldDocument, kFolderInTheWay, kStoppedUnclosed}) {
+  for (const Case c : {kOldDocument, kFolderInTheWay, kStoppedUnclosed, kCloseFails}) {
     const Outcome at_once = run(c, false);
     const Outcome on_thread = run(c, true);
     EXPECT_EQ(on_thread.contents, at_once.contents) << c;
@@ -281,6 +285,10 @@ TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
     }
     if (c == kStoppedUnclosed) {
       EXPECT_EQ(at_once.contents, kDocumentHeader);
+    }
+    if (c == kCloseFails) {
+      EXPECT_TRUE(at_once.failed);
+      EXPECT_EQ(at_once.error, EIO);
     }
   }
 }
