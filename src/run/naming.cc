@@ -50,6 +50,16 @@ UsedNames::UsedNames() : slots_(kInitialSlots) {}
 
 std::uint32_t UsedNames::Hash(std::string_view text) { return TextHash(text); }
 
+// TextHash of the upper-case form, one character at a time.
+std::uint32_t UsedNames::HashOfName(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(UpperChar(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
 std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {

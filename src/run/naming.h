@@ -24,6 +24,15 @@ class UsedNames {
   bool Contains(std::string_view upper) const;
   void Insert(std::string_view upper);     // inserting a held text changes nothing
   bool TryInsert(std::string_view upper);  // the same; false when the text was held
+
+  // The hash under which the upper-case form of `name` is kept, worked out from `name`
+  // itself, and a start on fetching the slot where the search for that hash begins. A thread
+  // that makes many names unique in a row asks for the slots a few names ahead: the table
+  // is large, and its slots are reached in no order.
+  static std::uint32_t HashOfName(std::string_view name);
+  void Prefetch(std::uint32_t hash) const {
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   std::size_t size() const { return count_; }
   void Clear();
 

@@ -140,7 +140,8 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
       const bool section = IsSectionKey(separator.TopicKey.view());
       name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, true, section,
-                            section ? Text255() : separator.TopicKey});
+                            section ? Text255() : separator.TopicKey, 0});
+      name_lines.back().key_hash = UsedNames::HashOfName(name_lines.back().key.view());
       if (mark_ahead) {
         entry = separator.entry;
         entry_known = true;
@@ -164,7 +165,8 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       if (table_at != std::string_view::npos) table = TableMarkerNumber(line, table_at);
       if (table) {
         name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, false, false,
-                              Text255("#") + table->view()});
+                              Text255("#") + table->view(), 0});
+        name_lines.back().key_hash = UsedNames::HashOfName(name_lines.back().key.view());
       }
       if (mark_ahead && entry_known) {
         out.mark = marks->Record(line, entry);

@@ -98,6 +98,7 @@ struct PreparedPiece {
     bool separator;
     bool section;  // a separator of a SECTION entry
     Text255 key;
+    std::uint32_t key_hash;  // UsedNames::HashOfName(key)
   };
   std::vector<NameLine> name_lines;
 

@@ -35,6 +35,9 @@ constexpr NamedTopic CategoryTopics::*kCategories[] = {
 constexpr std::size_t kFirstCategory = 257;
 constexpr std::size_t kFirstKeyword = kFirstCategory + std::size(kCategories);
 
+// How many names ahead the cutting asks for the slots of the used names' table.
+constexpr std::size_t kNamesAhead = 4;
+
 std::size_t IndexTopicCount(const IndexTopics& topics) {
   return kFirstKeyword + topics.KeywordTopics.size();
 }
@@ -196,7 +199,15 @@ class StretchReading::Reader {
   // Each stretch gets the piece once: the one cut here when it is cut, the last one at the
   // end.
   void Scan(FileReading& file, const PreparedPiece& piece, std::size_t number) {
-    for (const PreparedPiece::NameLine& name_line : piece.name_lines) {
+    const std::vector<PreparedPiece::NameLine>& name_lines = piece.name_lines;
+    for (std::size_t k = 0; k < std::min(kNamesAhead, name_lines.size()); ++k) {
+      ctx_.used_names.Prefetch(name_lines[k].key_hash);
+    }
+    for (std::size_t k = 0; k < name_lines.size(); ++k) {
+      if (k + kNamesAhead < name_lines.size()) {
+        ctx_.used_names.Prefetch(name_lines[k + kNamesAhead].key_hash);
+      }
+      const PreparedPiece::NameLine& name_line = name_lines[k];
       if (stopped_) break;
       const std::size_t i = name_line.line;
       if (name_line.separator) {
