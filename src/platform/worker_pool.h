@@ -59,6 +59,14 @@ auto* ClaimOldest(Items& items) {
   return static_cast<decltype(items.front().get())>(nullptr);
 }
 
+// Tells the processor that this thread only waits for another: for loops that look at a
+// flag again and again.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // A flag that one thread raises when a job's results are complete and another waits for.
 // Raising it publishes everything the job wrote before.
 class Completion {
@@ -67,7 +75,10 @@ class Completion {
     done_.store(true, std::memory_order_release);
     done_.notify_all();
   }
+  // Looks at the flag a while before it sleeps: a thread that sleeps may take far longer to
+  // run again (its processor woken by the system) than the job it waits for takes to end.
   void Wait() const {
+    for (int i = 0; i < kSpins && !IsDone(); ++i) CpuPause();
     while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
   }
   void Reset() { done_.store(false, std::memory_order_relaxed); }
@@ -75,6 +86,7 @@ class Completion {
   bool IsDone() const { return done_.load(std::memory_order_acquire); }
 
  private:
+  static constexpr int kSpins = 4000;
   std::atomic<bool> done_{false};
 };
 
