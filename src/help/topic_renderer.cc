@@ -37,9 +37,7 @@ template <typename Ready>
 bool SpinUntil(const Ready& ready) {
   for (int i = 0; i < kSpins; ++i) {
     if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    CpuPause();
   }
   return ready();
 }

@@ -141,9 +141,7 @@ bool RunOnAll(WorkerPool& pool, std::size_t jobs, const Job& job) {
   }
   run(0);
   for (int i = 0; i < kSpins && tally->running.load() != 0; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    CpuPause();
   }
   for (std::size_t left = tally->running.load(); left != 0; left = tally->running.load()) {
     tally->running.wait(left);
