@@ -58,7 +58,7 @@ RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_si
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
   MakeRoom(buffer_size_ + kSlack);
   threads_may_close_ = fs.UsableFromThreads();
-  if (opener != nullptr && opener->threads() > 0 && fs.UsableFromThreads()) {
+  if (opener != nullptr && opener->threads() > 0 && threads_may_close_) {
     auto opening = std::make_shared<Opening>();
     opener->Submit([opening, &fs, name = name_] {
       opening->file = fs.CreateOutput(name, &opening->error);

@@ -51,7 +51,6 @@ class RtfDocument {
   // the console text and where the run stops on an error are the same for every number of
   // threads. With threads the file is closed by one of them (closing a large new file
   // takes the system a while) and WaitClosed takes the outcome.
-
   void Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
              LinkResolver& resolver, WorkerPool& pool);
   // Close abandons the directory (TopicDirectory::Abandon) instead of freeing it: the

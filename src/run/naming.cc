@@ -50,14 +50,8 @@ UsedNames::UsedNames() : slots_(kInitialSlots) {}
 
 std::uint32_t UsedNames::Hash(std::string_view text) { return TextHash(text); }
 
-// TextHash of the upper-case form, one character at a time.
 std::uint32_t UsedNames::HashOfName(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : name) {
-    h ^= static_cast<unsigned char>(UpperChar(c));
-    h *= 16777619u;
-  }
-  return h;
+  return MappedTextHash(name, [](char c) { return UpperChar(c); });
 }
 
 std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {

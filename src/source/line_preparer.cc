@@ -139,9 +139,9 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       line.Append(raw);
       DecodedSeparator separator = DecodeSeparatorLine(line, file_name, quiet);
       const bool section = IsSectionKey(separator.TopicKey.view());
+      const Text255 key = section ? Text255() : separator.TopicKey;
       name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, true, section,
-                            section ? Text255() : separator.TopicKey, 0});
-      name_lines.back().key_hash = UsedNames::HashOfName(name_lines.back().key.view());
+                            key, UsedNames::HashOfName(key.view())});
       if (mark_ahead) {
         entry = separator.entry;
         entry_known = true;
@@ -164,9 +164,9 @@ void PreparedPiece::Prepare(std::string_view file_name, bool fixed_title, bool m
       std::optional<Text255> table;
       if (table_at != std::string_view::npos) table = TableMarkerNumber(line, table_at);
       if (table) {
+        const Text255 key = Text255("#") + table->view();
         name_lines.push_back({static_cast<std::uint32_t>(lines.size()), out.text_at, false, false,
-                              Text255("#") + table->view(), 0});
-        name_lines.back().key_hash = UsedNames::HashOfName(name_lines.back().key.view());
+                              key, UsedNames::HashOfName(key.view())});
       }
       if (mark_ahead && entry_known) {
         out.mark = marks->Record(line, entry);

@@ -78,7 +78,7 @@ std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState&
   const std::string_view u = upper.Prefix(kTitleColumns);
   if (u.starts_with("INT ")) {
     // INT, two hex digits: only in files of the interrupt list itself.
-    if (!All(u, 4, 2, IsHex) || state.UpperFileName.find("INT") == std::string::npos) {
+    if (!All(u, 4, 2, IsHex) || state.File.UpperFileName.find("INT") == std::string::npos) {
       return kNone;
     }
     *interrupt = static_cast<int>(HexValue(At(u, 4)) * 16 + HexValue(At(u, 5)));
@@ -165,11 +165,7 @@ void ShowProgress(Console& console, std::string_view name, std::int32_t free_mem
 class ListFile {
  public:
   ListFile(ReaderContext& ctx, const ListFileFacts& facts, const CarriedState& carried)
-      : ctx_(ctx) {
-    state_.FileName = facts.FileName;
-    state_.UpperFileName = facts.UpperFileName;
-    state_.FixedTitle = facts.FixedTitle;
-    state_.UpperKeywords = facts.UpperKeywords;
+      : ctx_(ctx), state_(facts) {
     state_.CaptionPending = carried.CaptionPending;
     state_.TableName = carried.TableName;
   }
@@ -177,8 +173,8 @@ class ListFile {
   CarriedState Carried() const { return {state_.CaptionPending, state_.TableName}; }
 
   void Read(PreparedLines& lines) {
-    if (!state_.FixedTitle.empty()) {
-      state_.TopicKey = state_.FixedTitle;
+    if (!state_.File.FixedTitle.empty()) {
+      state_.TopicKey = state_.File.FixedTitle;
       state_.Entry = EntryContext{};
       StartTopic(/*show_progress=*/false);
     }
@@ -190,7 +186,7 @@ class ListFile {
         Separator(line_, line->decoded, line->decode_report);
       } else if (state_.InTopic) {
         // Plain lines after the title go where they belong as they are.
-        if (line->run > 0 && state_.UpperKeywords.empty() && !state_.CaptionPending &&
+        if (line->run > 0 && state_.File.UpperKeywords.empty() && !state_.CaptionPending &&
             state_.CurrentTitle.size() != state_.BareTitle.size() &&
             lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody, ctx_.mark)) {
           continue;
@@ -215,7 +211,7 @@ class ListFile {
       state_.TopicKey = decoded->TopicKey;
       state_.Entry = decoded->entry;
     } else {
-      DecodedSeparator here = DecodeSeparatorLine(line, state_.FileName, ctx_.console);
+      DecodedSeparator here = DecodeSeparatorLine(line, state_.File.FileName, ctx_.console);
       state_.TopicKey = std::move(here.TopicKey);
       state_.Entry = std::move(here.entry);
     }
@@ -267,7 +263,7 @@ class ListFile {
       state_.CurrentTitle.Append(line.view());
     }
 
-    if (!state_.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
+    if (!state_.File.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
 
     if (table_at != std::string_view::npos) {
       if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {

@@ -7,17 +7,9 @@
 #include "source/index_topics.h"
 #include "source/line_preparer.h"
 #include "source/list_reader.h"
+#include "source/reader_state.h"
 
 namespace wrenbic {
-
-// What reading a list file knows of the file, the same for every stretch of it.
-struct ListFileFacts {
-  std::string FileName;       // as the caller gave it
-  std::string UpperFileName;  // its upper-case form, for the file-name tests
-  Text255 FixedTitle;         // empty for list files: then the file is cut at separators
-  // The upper-case forms of the keyword names, in keyword order.
-  std::vector<std::string> UpperKeywords;
-};
 
 ListFileFacts MakeListFileFacts(const IndexTopics& topics, const std::string& file_name,
                                 const Text255& fixed_title);

@@ -10,12 +10,21 @@
 
 namespace wrenbic {
 
-// Everything the list reader knows while it reads one file: the file, the topic being
-// collected and the table topic cut out of it. Lives for one call of ProcessFile.
-struct ReaderState {
+// What reading a list file knows of the file, the same for every stretch of it.
+struct ListFileFacts {
   std::string FileName;       // as the caller gave it
   std::string UpperFileName;  // its upper-case form, for the file-name tests
   Text255 FixedTitle;         // empty for list files: then the file is cut at separators
+  // The upper-case forms of the keyword names, in keyword order.
+  std::vector<std::string> UpperKeywords;
+};
+
+// Everything the list reader knows while it reads one file, or one stretch of it: the file,
+// the topic being collected and the table topic cut out of it.
+struct ReaderState {
+  explicit ReaderState(const ListFileFacts& file) : File(file) {}
+
+  const ListFileFacts& File;  // outlives the state
 
   // The key of the current topic: the raw key from the separator line, then its unique form.
   // While a topic is collected it is also CurrentName, the target of every index line that
@@ -36,9 +45,6 @@ struct ReaderState {
   std::unique_ptr<TopicBody> TableBody;
   Text255 TableName;            // "#" + table number, made unique
   bool CaptionPending = false;  // the next non-marker body line becomes the table's caption
-
-  // The upper-case forms of the keyword names, in keyword order (taken once per file).
-  std::vector<std::string> UpperKeywords;
 
   const Text255& CurrentName() const { return TopicKey; }
 };

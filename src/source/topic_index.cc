@@ -67,14 +67,14 @@ void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
 
 NamedTopic* CategoryFor(IndexTopics& topics, const ReaderState& state) {
   for (const CategoryRoute& route : kCategoryRoutes) {
-    if (state.UpperFileName.find(route.file_name_part) != std::string::npos) {
+    if (state.File.UpperFileName.find(route.file_name_part) != std::string::npos) {
       return &(topics.Categories.*route.topic);
     }
   }
   // Interrupt entries (keys beginning with two hex digits) reach the index through their INT
   // lines instead; a file with a fixed title is listed in the index topic by the run.
   const Text255& name = state.CurrentName();
-  if (state.FixedTitle.empty() && !(IsHexDigit(name.at(0)) && IsHexDigit(name.at(1)))) {
+  if (state.File.FixedTitle.empty() && !(IsHexDigit(name.at(0)) && IsHexDigit(name.at(1)))) {
     return &topics.Categories.MiscTopic;
   }
   return nullptr;
@@ -96,8 +96,8 @@ void AddKeywordIndex(ReaderContext& ctx, ReaderState& state, std::string_view up
   // The line a keyword topic stores for the current topic, to see whether it is its last;
   // made when a keyword first matches.
   std::optional<Text255> stored;
-  for (std::size_t i = 0; i < state.UpperKeywords.size(); ++i) {
-    if (upper.find(state.UpperKeywords[i]) == std::string_view::npos) continue;
+  for (std::size_t i = 0; i < state.File.UpperKeywords.size(); ++i) {
+    if (upper.find(state.File.UpperKeywords[i]) == std::string_view::npos) continue;
     if (!stored) stored = Text255(" ") + state.CurrentTitle.view();
     TopicBody& topic = IndexBody(ctx.topics.KeywordTopics[i]);
     // A stretch read apart starts with empty keyword topics: the line this first test is

@@ -247,12 +247,8 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool&
          first = next_entry.fetch_add(kEntriesPerClaim)) {
       const std::size_t end = std::min(count, first + kEntriesPerClaim);
       for (std::size_t i = first; i < end; ++i) {
-        if (i + TopicDirectory::kEntriesAhead < end) {
-          directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
-        }
-        if (i + TopicDirectory::kBodiesAhead < end) {
-          directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
-        }
+        directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
+        directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
         const TopicBody* body = directory.at(i).Body.get();
         if (body == nullptr) continue;
         const LinkTargetList& keys = body->LinkTargets;
