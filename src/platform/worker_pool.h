@@ -18,6 +18,13 @@ namespace wrenbic {
 // their results.
 class WorkerPool {
  public:
+  // How long a thread that ran out of jobs looks for the next one before it sleeps. The
+  // run's thread hands out a job every few dozen microseconds while it reads, and on a
+  // virtual machine a sleeping thread takes far longer than that to run again: a thread
+  // that looks takes the job at once, and the thread handing it out makes no system call.
+  // An idle pool gives its processors back after this long.
+  static constexpr int kLookMicroseconds = 1000;
+
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();  // runs the jobs still queued, then ends the threads
   WorkerPool(const WorkerPool&) = delete;
@@ -36,11 +43,17 @@ class WorkerPool {
 
  private:
   void Work();
+  // Looks for a queued job for a while; false when none came.
+  bool Look() const;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  std::size_t sleeping_ = 0;  // threads waiting on wake_ (under mutex_)
+  std::size_t looking_ = 0;   // threads in Look (under mutex_)
+  // The queue's length (or 1 once stopping), read by the threads that look.
+  std::atomic<std::size_t> queued_{0};
   std::vector<std::thread> threads_;
 };
 
