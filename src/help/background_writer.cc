@@ -28,6 +28,7 @@ void BackgroundWriter::Write(Block block, std::size_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(Pending{std::move(block), size});
+    work_.store(true, std::memory_order_relaxed);
   }
   wake_.notify_one();
 }
@@ -36,6 +37,7 @@ void BackgroundWriter::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (finished_) return;
   finishing_ = true;
+  work_.store(true, std::memory_order_relaxed);
   wake_.notify_one();
   freed_.wait(lock, [this] { return ended_; });
   finished_ = true;
@@ -46,10 +48,18 @@ void BackgroundWriter::Finish() {
 void BackgroundWriter::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    if (!finishing_ && pending_.empty()) {
+      // The next block mostly comes soon: looking for it a while spares the filling thread
+      // the system call that wakes a sleeping job.
+      lock.unlock();
+      LookAWhile([this] { return work_.load(std::memory_order_relaxed); });
+      lock.lock();
+    }
     wake_.wait(lock, [this] { return finishing_ || !pending_.empty(); });
     if (pending_.empty()) break;
     Pending next = std::move(pending_.front());
     pending_.pop_front();
+    work_.store(finishing_ || !pending_.empty(), std::memory_order_relaxed);
     const bool skip = failed_;
     lock.unlock();
     int error = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -56,6 +57,8 @@ class BackgroundWriter {
   std::condition_variable freed_;  // for the filling thread: a free block, or the job's end
   std::deque<Pending> pending_;
   std::vector<Block> free_;
+  // Whether a block waits or the end is asked for, for the job while it looks for work.
+  std::atomic<bool> work_{false};
   bool finishing_ = false;
   bool ended_ = false;
   bool finished_ = false;

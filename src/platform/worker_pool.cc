@@ -1,7 +1,7 @@
 #include "platform/worker_pool.h"
 
 #include <algorithm>
-#include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace wrenbic {
@@ -13,12 +13,19 @@ WorkerPool::WorkerPool(std::size_t threads) {
 
 WorkerPool::~WorkerPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<QueueLock> lock(lock_);
     stopping_ = true;
     queued_.store(1, std::memory_order_relaxed);  // ends the looking
+    wakes_.fetch_add(1, std::memory_order_relaxed);
   }
-  wake_.notify_all();
+  wakes_.notify_all();
   for (std::thread& t : threads_) t.join();
+}
+
+bool WorkerPool::WakeOne(bool by_pool) {
+  if (sleeping_ == 0 || jobs_.size() <= looking_ || (!by_pool && looking_ > 0)) return false;
+  wakes_.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 void WorkerPool::Submit(std::function<void()> job, bool urgent) {
@@ -28,18 +35,16 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
   }
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<QueueLock> lock(lock_);
     if (urgent) {
       jobs_.push_front(std::move(job));
     } else {
       jobs_.push_back(std::move(job));
     }
     queued_.store(jobs_.size(), std::memory_order_relaxed);
-    // A thread that looks takes the job; a sleeping one is woken only for the jobs that
-    // outnumber those looking.
-    wake = sleeping_ > 0 && jobs_.size() > looking_;
+    wake = WakeOne(/*by_pool=*/false);
   }
-  if (wake) wake_.notify_one();
+  if (wake) wakes_.notify_one();
 }
 
 std::size_t WorkerPool::DefaultThreads() {
@@ -48,41 +53,35 @@ std::size_t WorkerPool::DefaultThreads() {
   return std::min<std::size_t>(processors - 1, kMostThreads);
 }
 
-bool WorkerPool::Look() const {
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicroseconds);
-  for (unsigned round = 1;; ++round) {
-    if (queued_.load(std::memory_order_relaxed) != 0) return true;
-    CpuPause();
-    // The clock is read now and then only: a pause takes a few dozen nanoseconds.
-    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
-  }
-}
-
 void WorkerPool::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<QueueLock> lock(lock_);
   for (;;) {
     if (jobs_.empty() && !stopping_) {
       ++looking_;
       lock.unlock();
-      Look();
+      LookAWhile([this] { return queued_.load(std::memory_order_relaxed) != 0; });
       lock.lock();
       --looking_;
-      if (jobs_.empty() && !stopping_) {
-        // Submit wakes a sleeping thread for a job no looking thread takes.
-        ++sleeping_;
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        --sleeping_;
-      }
+    }
+    if (jobs_.empty() && !stopping_) {
+      // Submit wakes a sleeping thread for a job no looking thread takes: it raises wakes_
+      // under the lock, so a wake-up given after this look at it is not missed.
+      ++sleeping_;
+      const std::uint32_t seen = wakes_.load(std::memory_order_relaxed);
+      lock.unlock();
+      wakes_.wait(seen);
+      lock.lock();
+      --sleeping_;
+      continue;
     }
     if (jobs_.empty()) return;  // stopping, and nothing is left
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
     queued_.store(stopping_ ? 1 : jobs_.size(), std::memory_order_relaxed);
     // More jobs than looking threads: one more thread is woken for them.
-    const bool wake = sleeping_ > 0 && jobs_.size() > looking_;
+    const bool wake = WakeOne(/*by_pool=*/true);
     lock.unlock();
-    if (wake) wake_.notify_one();
+    if (wake) wakes_.notify_one();
     job();
     lock.lock();
   }

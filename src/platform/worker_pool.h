@@ -1,15 +1,43 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace wrenbic {
+
+// Tells the processor that this thread only waits for another: for loops that look at a
+// flag again and again.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// How long a thread that runs out of work looks for more before it sleeps. The run's thread
+// hands out work every few dozen microseconds while it reads, and on a virtual machine a
+// sleeping thread takes far longer than that to run again: a thread that looks takes the
+// work at once, and the thread handing it out makes no system call. A thread left idle gives
+// its processor back after this long.
+inline constexpr int kLookMicroseconds = 1000;
+
+// Looks at `ready` for up to kLookMicroseconds; whether it became true.
+template <typename Ready>
+bool LookAWhile(const Ready& ready) {
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicroseconds);
+  for (unsigned round = 1;; ++round) {
+    if (ready()) return true;
+    CpuPause();
+    // The clock is read now and then only: a pause takes a few dozen nanoseconds.
+    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
 
 // Threads that run jobs handed to them, in the order given (urgent ones first), for the stages of a
 // run that prepare their work ahead of the one thread that puts the results together. A pool of no
@@ -18,13 +46,6 @@ namespace wrenbic {
 // their results.
 class WorkerPool {
  public:
-  // How long a thread that ran out of jobs looks for the next one before it sleeps. The
-  // run's thread hands out a job every few dozen microseconds while it reads, and on a
-  // virtual machine a sleeping thread takes far longer than that to run again: a thread
-  // that looks takes the job at once, and the thread handing it out makes no system call.
-  // An idle pool gives its processors back after this long.
-  static constexpr int kLookMicroseconds = 1000;
-
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();  // runs the jobs still queued, then ends the threads
   WorkerPool(const WorkerPool&) = delete;
@@ -42,18 +63,38 @@ class WorkerPool {
   static constexpr std::size_t kMostThreads = 6;
 
  private:
-  void Work();
-  // Looks for a queued job for a while; false when none came.
-  bool Look() const;
+  // Guards the queue and the counts of idle threads. It is held for the few instructions a
+  // queue operation takes, so a thread that finds it taken tries again at once: sleeping on
+  // it, as a mutex does, would cost both threads system calls.
+  class QueueLock {
+   public:
+    void lock() {
+      while (taken_.exchange(true, std::memory_order_acquire)) {
+        while (taken_.load(std::memory_order_relaxed)) CpuPause();
+      }
+    }
+    void unlock() { taken_.store(false, std::memory_order_release); }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+   private:
+    std::atomic<bool> taken_{false};
+  };
+
+  void Work();
+  // Whether a sleeping thread is to be woken for the queued jobs (under lock_), counting the
+  // wake-up: for those jobs that outnumber the threads that look, by a thread of the pool
+  // (`by_pool`) that takes a job; by the thread handing jobs out only when no thread looks.
+  // That thread then makes no system call while the pool keeps up with it.
+  bool WakeOne(bool by_pool);
+
+  QueueLock lock_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
-  std::size_t sleeping_ = 0;  // threads waiting on wake_ (under mutex_)
-  std::size_t looking_ = 0;   // threads in Look (under mutex_)
+  std::size_t sleeping_ = 0;  // threads waiting on wakes_ (under lock_)
+  std::size_t looking_ = 0;   // threads in Look (under lock_)
   // The queue's length (or 1 once stopping), read by the threads that look.
   std::atomic<std::size_t> queued_{0};
+  // Raised for every wake-up; sleeping threads wait for it to change.
+  std::atomic<std::uint32_t> wakes_{0};
   std::vector<std::thread> threads_;
 };
 
@@ -70,14 +111,6 @@ auto* ClaimOldest(Items& items) {
     }
   }
   return static_cast<decltype(items.front().get())>(nullptr);
-}
-
-// Tells the processor that this thread only waits for another: for loops that look at a
-// flag again and again.
-inline void CpuPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
 }
 
 // A flag that one thread raises when a job's results are complete and another waits for.

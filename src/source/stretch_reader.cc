@@ -37,8 +37,6 @@ constexpr std::size_t kFirstKeyword = kFirstCategory + std::size(kCategories);
 
 // How many names ahead the cutting asks for the slots of the used names' table.
 constexpr std::size_t kNamesAhead = 4;
-// Stretches put in order are freed by a job of the pool, this many at a time.
-constexpr std::size_t kSpentBatch = 8;
 
 std::size_t IndexTopicCount(const IndexTopics& topics) {
   return kFirstKeyword + topics.KeywordTopics.size();
@@ -274,6 +272,15 @@ class StretchReading::Reader {
         ReadApart(*s);
         s->done.Done();
       }
+      // Then it frees the stretches put in order meanwhile. Each holds thousands of small
+      // blocks, from the allocator's pools of the threads that read it: the run's thread
+      // would wait for those threads' locks to free them.
+      std::vector<std::unique_ptr<Stretch>> spent;
+      {
+        std::lock_guard<std::mutex> lock(claim_mutex_);
+        spent.swap(spent_);
+      }
+      spent.clear();
       if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();
     });
   }
@@ -321,13 +328,12 @@ class StretchReading::Reader {
     PutInOrder(s);
     FileReading& file = s.file;
     --file.stretches_open;
-    std::unique_ptr<Stretch> spent;
     {
+      // The next job frees the stretch (see Submit).
       std::lock_guard<std::mutex> lock(claim_mutex_);
-      spent = std::move(open_.front());
+      spent_.push_back(std::move(open_.front()));
       open_.pop_front();
     }
-    Discard(std::move(spent));
     // The file's pieces before the first one a stretch of it still needs go back.
     std::size_t needed = file.first_piece + file.pieces.size();
     if (!open_.empty() && &open_.front()->file == &file) {
@@ -342,26 +348,6 @@ class StretchReading::Reader {
     }
     // Files end in order, as their stretches do.
     if (file.cut_all && file.stretches_open == 0) files_.pop_front();
-  }
-
-  // Frees a stretch put in order, later and on another thread: its console text, log,
-  // names, records and index lines are thousands of blocks, which would take the run's
-  // thread as long to free as to put in order. A stretch refers to nothing that goes
-  // before it is freed.
-  void Discard(std::unique_ptr<Stretch> stretch) {
-    spent_.push_back(std::move(stretch));
-    if (spent_.size() < kSpentBatch) return;
-    auto batch = std::make_shared<std::vector<std::unique_ptr<Stretch>>>();
-    batch->swap(spent_);
-    outstanding_.fetch_add(1);
-    try {
-      pool_.Submit([this, batch] {
-        batch->clear();
-        if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();
-      });
-    } catch (...) {
-      outstanding_.fetch_sub(1);  // no job: the batch is freed here
-    }
   }
 
   // Whether reading the stretch apart gave what reading it in order would.
@@ -451,7 +437,7 @@ class StretchReading::Reader {
   // Cut, in order, not yet put in order; the list and the stretches' `claimed` are guarded by
   // claim_mutex_.
   std::deque<std::unique_ptr<Stretch>> open_;
-  std::vector<std::unique_ptr<Stretch>> spent_;  // put in order, not yet handed to a job
+  std::vector<std::unique_ptr<Stretch>> spent_;  // put in order, to be freed by a job
   std::mutex claim_mutex_;
   std::atomic<std::size_t> outstanding_{0};  // jobs handed to the pool and not yet ended
 };

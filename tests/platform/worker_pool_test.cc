@@ -29,7 +29,7 @@ int RunJobs(WorkerPool& pool, int senders, int count) {
 // given up looking and sleep: every job runs once either way, and none waits for ever.
 TEST(WorkerPool, EveryJobRunsWhetherTheThreadsLookOrSleep) {
   WorkerPool pool(3);
-  const auto idle = std::chrono::microseconds(3 * WorkerPool::kLookMicroseconds);
+  const auto idle = std::chrono::microseconds(3 * kLookMicroseconds);
   EXPECT_EQ(RunJobs(pool, 4, 500), 2000);
   for (int round = 0; round < 5; ++round) {
     std::this_thread::sleep_for(idle);  // every thread is asleep by now
@@ -56,7 +56,7 @@ TEST(WorkerPool, EndingRunsTheQueuedJobs) {
   { WorkerPool looking(4); }  // ended while its threads look for work
   {
     WorkerPool sleeping(4);
-    std::this_thread::sleep_for(std::chrono::microseconds(3 * WorkerPool::kLookMicroseconds));
+    std::this_thread::sleep_for(std::chrono::microseconds(3 * kLookMicroseconds));
   }
   WorkerPool none(0);
   int here = 0;
