@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,13 +88,42 @@ class Fd {
 class DiskInputFile : public InputFile {
  public:
   explicit DiskInputFile(int fd) : fd_(fd) {}
+  DiskInputFile(const DiskInputFile&) = delete;
+  DiskInputFile& operator=(const DiskInputFile&) = delete;
+  ~DiskInputFile() override {
+    if (map_ != nullptr) ::munmap(map_, map_size_);
+  }
   std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+    read_from_ = true;
     return ReadFd(fd_.get(), buf, n, error);
   }
   bool Close(int* error) override { return fd_.Close(error); }
+  // A regular file is mapped, as large as it is now: the pages it already has in the cache
+  // are used where they are, instead of being copied out block by block. The mapping stays
+  // when the descriptor is closed. A file that reports no size (as some system files do) is
+  // read instead.
+  bool Map(std::string_view* contents) override {
+    if (map_ == nullptr) {
+      struct stat st {};
+      if (read_from_ || fd_.get() < 0 || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_size <= 0) {
+        return false;
+      }
+      const auto size = static_cast<std::size_t>(st.st_size);
+      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_.get(), 0);
+      if (map == MAP_FAILED) return false;
+      map_ = map;
+      map_size_ = size;
+    }
+    *contents = std::string_view(static_cast<const char*>(map_), map_size_);
+    return true;
+  }
 
  private:
   Fd fd_;
+  bool read_from_ = false;
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
 };
 
 class DiskOutputFile : public OutputFile {

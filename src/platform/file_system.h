@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wrenbic {
@@ -18,6 +19,13 @@ class InputFile {
   virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
   // Closes the file; false with *error set when closing failed.
   virtual bool Close(int* error) = 0;
+  // The whole file in memory without reading it, where the file can give it so (the real
+  // file system maps it): true with *contents set, valid until the file is destroyed, closed
+  // or not. Only a file not read from yet may give it; false means it is read with Read.
+  virtual bool Map(std::string_view* contents) {
+    static_cast<void>(contents);
+    return false;
+  }
 };
 
 // A file created for writing, written sequentially. Unbuffered: callers buffer.

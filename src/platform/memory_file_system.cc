@@ -64,6 +64,11 @@ class MemoryInputFile : public InputFile {
     closed_ = true;
     return true;
   }
+  bool Map(std::string_view* contents) override {
+    if (pos_ != 0) return false;
+    *contents = contents_;
+    return true;
+  }
 
  private:
   std::string contents_;  // a snapshot taken at opening

@@ -202,7 +202,11 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
       piece_size_(std::max<std::size_t>(piece_size, 1)),
       next_piece_size_(std::min(piece_size_, kFirstPieceSize)),
       ahead_(pool.threads() + 3) {
-  if (file_ == nullptr) ended_ = true;
+  if (file_ == nullptr) {
+    ended_ = true;
+  } else {
+    mapped_ = file_->Map(&map_);
+  }
 }
 
 LinePreparer::~LinePreparer() {
@@ -265,7 +269,57 @@ void LinePreparer::GiveBack(std::unique_ptr<Piece> piece) {
   stock_->pieces_.push_back(std::move(piece));
 }
 
+void LinePreparer::NoteEntryLine(Piece& piece) {
+  if (fixed_title_) return;
+  piece.entry_line = entry_line_;
+  std::string last = LastSeparatorLine(piece.bytes);
+  if (!last.empty()) entry_line_ = std::move(last);
+}
+
+std::unique_ptr<LinePreparer::Piece> LinePreparer::CutPiece() {
+  if (ended_ || map_at_ >= map_.size()) {
+    ended_ = true;
+    return nullptr;
+  }
+  const std::string_view rest = map_.substr(map_at_);
+  // The piece ends with the first line that ends after the piece size: at a LF, or at a CR
+  // that a byte other than a LF follows; otherwise with the file.
+  std::size_t cut = rest.size();
+  if (rest.size() > next_piece_size_) {
+    const char* d = rest.data();
+    const std::size_t from = next_piece_size_ - 1;
+    const void* lf = ::memchr(d + from, '\n', rest.size() - from);
+    const std::size_t lf_at =
+        lf == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - d);
+    cut = lf == nullptr ? rest.size() : lf_at + 1;
+    for (std::size_t at = from; at < lf_at;) {
+      const void* cr = ::memchr(d + at, '\r', lf_at - at);
+      if (cr == nullptr) break;
+      const auto cr_at = static_cast<std::size_t>(static_cast<const char*>(cr) - d);
+      if (cr_at + 1 < rest.size() && d[cr_at + 1] != '\n') {
+        cut = cr_at + 1;
+        break;
+      }
+      at = cr_at + 1;
+    }
+  }
+  // Ctrl-Z ends the file.
+  if (const void* eof = std::memchr(rest.data(), 0x1A, cut)) {
+    cut = static_cast<std::size_t>(static_cast<const char*>(eof) - rest.data());
+    map_ = map_.substr(0, map_at_ + cut);
+    ended_ = true;
+    if (cut == 0) return nullptr;
+  }
+  next_piece_size_ = std::min(2 * next_piece_size_, piece_size_);
+  std::unique_ptr<Piece> piece = NewPiece();
+  piece->bytes = rest.substr(0, cut);
+  map_at_ += cut;
+  NoteEntryLine(*piece);
+  return piece;
+}
+
 std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
+  if (mapped_) return CutPiece();
   if (ended_ && pending_.empty()) return nullptr;
   // The piece starts with the bytes after the last one's cut and gets the file's next blocks
   // read straight into it, until it holds a line end past the piece size or the file ends.
@@ -363,11 +417,7 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::ReadPiece() {
   piece->data = std::move(data);
   piece->room = room;
   piece->bytes = std::string_view(piece->data.get(), cut);
-  if (!fixed_title_) {
-    piece->entry_line = entry_line_;
-    std::string last = LastSeparatorLine(piece->bytes);
-    if (!last.empty()) entry_line_ = std::move(last);
-  }
+  NoteEntryLine(*piece);
   return piece;
 }
 
@@ -488,9 +538,11 @@ bool PieceLines::ApplyRun(TopicBody& topic, MarkContext& mark) {
 }
 
 bool LinePreparer::Close(int* error) {
-  if (file_ == nullptr) return true;
+  if (file_ == nullptr || closed_) return true;
+  closed_ = true;
   const bool closed = file_->Close(error);
-  file_.reset();
+  // The pieces of a file in memory view its bytes until the preparer is gone.
+  if (!mapped_) file_.reset();
   return closed;
 }
 

@@ -179,6 +179,10 @@ class LinePreparer : public PreparedLines {
   std::unique_ptr<Piece> NewPiece();
   // Reads the next piece of the file; null at its end.
   std::unique_ptr<Piece> ReadPiece();
+  // ReadPiece for a file in memory: the piece views its bytes where they are.
+  std::unique_ptr<Piece> CutPiece();
+  // Gives the piece the last separator line before it, and keeps its own last one.
+  void NoteEntryLine(Piece& piece);
   // Keeps up to the pool's share of pieces under preparation.
   void TopUp();
   // A job's work: prepares the oldest piece no thread has taken.
@@ -196,6 +200,12 @@ class LinePreparer : public PreparedLines {
   std::string pending_;     // bytes read after the last piece's end
   std::string entry_line_;  // the last separator line of the pieces so far
   bool ended_ = false;      // nothing more is read from the file
+  // A file in memory (InputFile::Map): its bytes up to Ctrl-Z as far as cut, and how many
+  // of them the pieces so far took.
+  bool mapped_ = false;
+  std::string_view map_;
+  std::size_t map_at_ = 0;
+  bool closed_ = false;
   // Handed to the pool, in file order; the list and the pieces' `claimed` are guarded by
   // claim_mutex_, and outstanding_ counts the jobs that may still look at them.
   std::deque<std::unique_ptr<Piece>> pieces_;

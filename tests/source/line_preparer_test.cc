@@ -19,11 +19,17 @@
 namespace wrenbic {
 namespace {
 
-// A file that gives at most `step` bytes per read and, when asked, a read error at its end.
+// A file that gives at most `step` bytes per read and, when asked, a read error at its end;
+// or, `mapped`, all its bytes in memory at once.
 class SteppedInput : public InputFile {
  public:
-  SteppedInput(std::string contents, std::size_t step, bool fail_at_end)
-      : contents_(std::move(contents)), step_(step), fail_at_end_(fail_at_end) {}
+  SteppedInput(std::string contents, std::size_t step, bool fail_at_end, bool mapped = false)
+      : contents_(std::move(contents)), step_(step), fail_at_end_(fail_at_end), mapped_(mapped) {}
+  bool Map(std::string_view* contents) override {
+    if (!mapped_) return false;
+    *contents = contents_;
+    return true;
+  }
   std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
     const std::size_t count = std::min({n, step_, contents_.size() - at_});
     if (count == 0 && fail_at_end_) {
@@ -40,6 +46,7 @@ class SteppedInput : public InputFile {
   std::string contents_;
   std::size_t step_;
   bool fail_at_end_;
+  bool mapped_;
   std::size_t at_ = 0;
 };
 
@@ -64,11 +71,12 @@ std::vector<Taken> ReadDirectly(const std::string& contents, bool fixed_title) {
 }
 
 std::vector<Taken> ReadPrepared(const std::string& contents, bool fixed_title, std::size_t step,
-                                std::size_t piece_size, WorkerPool& pool, bool fail_at_end) {
+                                std::size_t piece_size, WorkerPool& pool, bool fail_at_end,
+                                bool mapped = false) {
   // Pieces go round through one stock for all the runs of a test, as in a run.
   static PieceStock stock;
-  LinePreparer lines(std::make_unique<SteppedInput>(contents, step, fail_at_end), pool, "f.lst",
-                     fixed_title, &stock, piece_size);
+  LinePreparer lines(std::make_unique<SteppedInput>(contents, step, fail_at_end, mapped), pool,
+                     "f.lst", fixed_title, &stock, piece_size);
   std::vector<Taken> out;
   while (const PreparedLine* line = lines.Next()) {
     out.push_back({line->separator, std::string(line->text)});
@@ -102,6 +110,14 @@ TEST(LinePreparer, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
           }
         }
       }
+      // A file in memory is cut where its lines end, whatever the piece size.
+      for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{16}}) {
+        for (WorkerPool* pool : {&none, &three}) {
+          EXPECT_EQ(ReadPrepared(contents, fixed_title, 1, piece, *pool, false, true), expected)
+              << "mapped " << ::testing::PrintToString(contents) << " piece " << piece
+              << " threads " << pool->threads();
+        }
+      }
     }
   }
 }
@@ -122,6 +138,9 @@ TEST(LinePreparer, LinesLongerThanAReadComeOutAsTheReaderCutsThem) {
                 ReadDirectly(contents, false))
           << contents.size() << " bytes, step " << step;
     }
+    EXPECT_EQ(ReadPrepared(contents, false, 1, 1024, pool, false, true),
+              ReadDirectly(contents, false))
+        << contents.size() << " bytes, mapped";
   }
 }
 
