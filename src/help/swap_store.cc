@@ -1,6 +1,7 @@
 #include "help/swap_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "platform/run_stop.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -33,6 +35,7 @@ struct SwapStore::Background {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
+      work.store(true, std::memory_order_relaxed);
     }
     wake.notify_all();
     thread.join();
@@ -49,13 +52,23 @@ struct SwapStore::Background {
       std::swap(bytes, writing);
       bytes.clear();
       busy = true;
+      work.store(true, std::memory_order_relaxed);
     }
     wake.notify_one();
   }
   void Work() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+      if (!busy && !stopping) {
+        // While the list is read a buffer comes every few tenths of a millisecond: looking
+        // for the next one a while spares the store's thread the system call that wakes
+        // this one.
+        lock.unlock();
+        LookAWhile([this] { return work.load(std::memory_order_relaxed); });
+        lock.lock();
+      }
       wake.wait(lock, [this] { return busy || stopping; });
+      work.store(false, std::memory_order_relaxed);
       if (!busy) return;
       lock.unlock();
       int e = 0;
@@ -71,6 +84,7 @@ struct SwapStore::Background {
   std::condition_variable wake;  // for the thread: a buffer to write, or the end
   std::condition_variable idle;  // for the store: the buffer is written
   std::string writing;
+  std::atomic<bool> work{false};  // a buffer or the end came, for the thread while it looks
   bool busy = false;
   bool stopping = false;
   int error = 0;  // of the first failed write; read by the store once the thread is idle

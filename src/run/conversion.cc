@@ -28,10 +28,8 @@ namespace {
 
 constexpr std::string_view kTopicSwapName = "topics.swp";
 // Records are appended sequentially while the list is read; a buffer this size turns the
-// thousands of small writes a 2 KiB buffer would make into a few dozen. Each full buffer
-// wakes the thread that writes it, which costs the run's thread a system call: fewer,
-// larger hand-overs keep that off the reading.
-constexpr std::size_t kTopicSwapBuffer = 256 * 1024;
+// thousands of small writes a 2 KiB buffer would make into about a hundred.
+constexpr std::size_t kTopicSwapBuffer = 65536;
 constexpr std::string_view kDocumentName = "intwin.rtf";
 constexpr std::size_t kDocumentBuffer = 32768;
 constexpr std::string_view kIncompleteLogName = "incomplt.log";

@@ -164,6 +164,12 @@ class LinePreparer : public PreparedLines {
   // Instead of taking lines: the next piece, prepared, or null at the end of the file. The
   // caller owns it until it gives it back.
   std::unique_ptr<PreparedPiece> TakePiece();
+  // Reads the first pieces and hands them to the pool, before the first one is asked for.
+  void Start() { TopUp(); }
+  // Whether the whole file is read: the pieces still to be taken are all with the pool.
+  bool ReadToEnd() const {
+    return mapped_ ? ended_ || map_at_ >= map_.size() : ended_ && pending_.empty();
+  }
   void GiveBack(std::unique_ptr<PreparedPiece> piece);
   // Closes the file; false with *error set when closing failed.
   bool Close(int* error);

@@ -153,6 +153,12 @@ class StretchReading::Reader {
     if (stopped_) Finish();
     files_.push_back(std::make_unique<FileReading>(ctx_, std::move(input), name, fixed_title));
     FileReading& file = *files_.back();
+    // The file's first pieces go to the pool now, to be prepared while the last pieces of the
+    // file before are cut: otherwise the cutting waits for them at the start of every file.
+    file.lines.Start();
+    EndCutting();
+    if (stopped_) Finish();
+    cutting_ = &file;
     piece_bytes_ = 0;
     stretch_start_ = 0;
     building_ = NewStretch(file, 0, 0);
@@ -160,25 +166,14 @@ class StretchReading::Reader {
     // A file with a fixed title is one topic from its first line on.
     in_topic_ = !fixed_title.empty();
     if (in_topic_) ClaimName(fixed_title);
-    while (!stopped_) {
-      std::unique_ptr<PreparedPiece> piece = file.lines.TakePiece();
-      if (piece == nullptr) break;
-      const std::size_t number = file.first_piece + file.pieces.size();
-      file.pieces.push_back(std::move(piece));
-      Scan(file, *file.pieces.back(), number);
-      while (!open_.empty() && open_.front()->done.IsDone()) PutOldestInOrder();
-      while (open_.size() > most_open_) PutOldestInOrder();
+    // The pieces read so far are cut; those the pool still prepares once the file is read
+    // to its end are cut by the next Add, or by Finish.
+    while (!stopped_ && !file.lines.ReadToEnd() && CutNextPiece(file)) {
     }
-    // A failed read or close of a list file ends it like its end, without a report.
-    int close_error = 0;
-    file.lines.Close(&close_error);
-    // The last stretch ends with the file (or where making a name stopped the run).
-    building_->end_line = building_->pieces.empty() ? 0 : building_->pieces.back()->lines.size();
-    Submit(std::move(building_));
-    file.cut_all = true;
   }
 
   void Finish() {
+    EndCutting();
     while (!open_.empty()) PutOldestInOrder();
   }
 
@@ -191,6 +186,35 @@ class StretchReading::Reader {
     stretch->held.console = &stretch->console;
     stretch->held.log = &stretch->log_text;
     return stretch;
+  }
+
+  // Takes the file's next piece and cuts it, putting in order what is done meanwhile; false
+  // at the end of the file.
+  bool CutNextPiece(FileReading& file) {
+    std::unique_ptr<PreparedPiece> piece = file.lines.TakePiece();
+    if (piece == nullptr) return false;
+    const std::size_t number = file.first_piece + file.pieces.size();
+    file.pieces.push_back(std::move(piece));
+    Scan(file, *file.pieces.back(), number);
+    while (!open_.empty() && open_.front()->done.IsDone()) PutOldestInOrder();
+    while (open_.size() > most_open_) PutOldestInOrder();
+    return true;
+  }
+
+  // Cuts the rest of the file being cut, if any, and hands its last stretch to the pool.
+  void EndCutting() {
+    if (cutting_ == nullptr) return;
+    FileReading& file = *cutting_;
+    cutting_ = nullptr;
+    while (!stopped_ && CutNextPiece(file)) {
+    }
+    // A failed read or close of a list file ends it like its end, without a report.
+    int close_error = 0;
+    file.lines.Close(&close_error);
+    // The last stretch ends with the file (or where making a name stopped the run).
+    building_->end_line = building_->pieces.empty() ? 0 : building_->pieces.back()->lines.size();
+    Submit(std::move(building_));
+    file.cut_all = true;
   }
 
   // Goes through the lines of the piece numbered `number` that the list reader will ask a
@@ -428,6 +452,7 @@ class StretchReading::Reader {
 
   // The files whose stretches are not all put in order yet, in order.
   std::deque<std::unique_ptr<FileReading>> files_;
+  FileReading* cutting_ = nullptr;     // the file whose pieces are being cut
   std::unique_ptr<Stretch> building_;  // the stretch being cut
   std::size_t piece_bytes_ = 0;        // the bytes of the lines of the file's pieces before
   std::size_t stretch_start_ = 0;      // the bytes of the file before building_'s first line
