@@ -118,12 +118,22 @@ class DiskInputFile : public InputFile {
     *contents = std::string_view(static_cast<const char*>(map_), map_size_);
     return true;
   }
+  // The whole pages among them leave the process's resident memory; the file's cache keeps
+  // them, should they be read again.
+  void DropMapped(std::size_t bytes) override {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t whole = std::min(bytes, map_size_) / page * page;
+    if (map_ == nullptr || whole <= dropped_) return;
+    ::madvise(static_cast<char*>(map_) + dropped_, whole - dropped_, MADV_DONTNEED);
+    dropped_ = whole;
+  }
 
  private:
   Fd fd_;
   bool read_from_ = false;
   void* map_ = nullptr;
   std::size_t map_size_ = 0;
+  std::size_t dropped_ = 0;  // the bytes given back so far
 };
 
 class DiskOutputFile : public OutputFile {

@@ -26,6 +26,9 @@ class InputFile {
     static_cast<void>(contents);
     return false;
   }
+  // Says that the first `bytes` of the mapped contents are not looked at any more: the file
+  // may give back the memory they take (they stay readable).
+  virtual void DropMapped(std::size_t bytes) { static_cast<void>(bytes); }
 };
 
 // A file created for writing, written sequentially. Unbuffered: callers buffer.

@@ -18,6 +18,9 @@ namespace wrenbic {
 
 namespace {
 
+// A file in memory is told to drop what its pieces took once that is this much again.
+constexpr std::size_t kDropBytes = 1024 * 1024;
+
 // The file is read in blocks of the piece size, within these bounds.
 constexpr std::size_t kLeastRead = 4 * 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -260,6 +263,15 @@ std::unique_ptr<PreparedPiece> LinePreparer::NewPiece() {
 }
 
 void LinePreparer::GiveBack(std::unique_ptr<Piece> piece) {
+  // The pieces of a file in memory come back in order: the memory of those before goes back
+  // in large steps, so that a long file does not stay in memory as a whole.
+  if (mapped_ && piece->bytes.data() == map_.data() + given_back_) {
+    given_back_ += piece->bytes.size();
+    if (given_back_ - dropped_ >= kDropBytes) {
+      file_->DropMapped(given_back_);
+      dropped_ = given_back_;
+    }
+  }
   if (stock_ == nullptr) return;
   // The room a line longer than the pieces needed is not kept.
   if (piece->room > 2 * (kPieceSize + kReadSize)) {

@@ -211,6 +211,8 @@ class LinePreparer : public PreparedLines {
   bool mapped_ = false;
   std::string_view map_;
   std::size_t map_at_ = 0;
+  std::size_t given_back_ = 0;  // the bytes of the pieces given back, in order
+  std::size_t dropped_ = 0;     // the bytes the file was told to drop
   bool closed_ = false;
   // Handed to the pool, in file order; the list and the pieces' `claimed` are guarded by
   // claim_mutex_, and outstanding_ counts the jobs that may still look at them.

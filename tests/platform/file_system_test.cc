@@ -172,6 +172,36 @@ TEST_F(DiskFileSystemTest, ReadsWritesAndListsInItsFolder) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// A regular file gives its bytes in memory, before it is read from and also after it is
+// closed and its first pages are dropped; an empty file and one read from already do not.
+TEST_F(DiskFileSystemTest, MapsARegularFileUntilItIsDestroyed) {
+  DiskFileSystem fs(dir_.string());
+  std::string contents;
+  for (int i = 0; i < 5000; ++i) contents += "line " + std::to_string(i) + "\r\n";
+  Put("big.lst", contents);
+  Put("empty.lst", "");
+  int error = 0;
+  auto in = fs.OpenInput("big.lst", &error);
+  ASSERT_NE(in, nullptr);
+  std::string_view mapped;
+  ASSERT_TRUE(in->Map(&mapped));
+  EXPECT_EQ(mapped, contents);
+  EXPECT_TRUE(in->Close(&error));
+  in->DropMapped(contents.size() / 2);
+  in->DropMapped(contents.size() + 100);  // past the end: up to it
+  EXPECT_EQ(mapped, contents);
+
+  auto empty = fs.OpenInput("empty.lst", &error);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->Map(&mapped));
+  EXPECT_EQ(ReadAll(*empty), "");
+  auto read = fs.OpenInput("big.lst", &error);
+  ASSERT_NE(read, nullptr);
+  char first[4];
+  EXPECT_EQ(read->Read(first, sizeof first, &error), 4);
+  EXPECT_FALSE(read->Map(&mapped));
+}
+
 TEST_F(DiskFileSystemTest, ByteFileReplacesSeeksAndTruncates) {
   DiskFileSystem fs(dir_.string());
   Put("topics.swp", "stale stale stale");
