@@ -265,7 +265,7 @@ std::unique_ptr<PreparedPiece> LinePreparer::NewPiece() {
 void LinePreparer::GiveBack(std::unique_ptr<Piece> piece) {
   // The pieces of a file in memory come back in order: the memory of those before goes back
   // in large steps, so that a long file does not stay in memory as a whole.
-  if (mapped_ && piece->bytes.data() == map_.data() + given_back_) {
+  if (mapped_ && file_ != nullptr && piece->bytes.data() == map_.data() + given_back_) {
     given_back_ += piece->bytes.size();
     if (given_back_ - dropped_ >= kDropBytes) {
       file_->DropMapped(given_back_);

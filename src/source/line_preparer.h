@@ -173,6 +173,9 @@ class LinePreparer : public PreparedLines {
   void GiveBack(std::unique_ptr<PreparedPiece> piece);
   // Closes the file; false with *error set when closing failed.
   bool Close(int* error);
+  // The file, for the caller to destroy, once every piece is given back and the file is
+  // closed; the preparer is not used after that.
+  std::unique_ptr<InputFile> ReleaseFile() { return std::move(file_); }
 
   // A piece is cut at the last line end after this many bytes. The first pieces of a file
   // are smaller, from kFirstPieceSize on, each twice the last: the reader waits for the

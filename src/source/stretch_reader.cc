@@ -300,11 +300,14 @@ class StretchReading::Reader {
       // blocks, from the allocator's pools of the threads that read it: the run's thread
       // would wait for those threads' locks to free them.
       std::vector<std::unique_ptr<Stretch>> spent;
+      std::vector<std::unique_ptr<InputFile>> spent_files;
       {
         std::lock_guard<std::mutex> lock(claim_mutex_);
         spent.swap(spent_);
+        spent_files.swap(spent_files_);
       }
       spent.clear();
+      spent_files.clear();
       if (outstanding_.fetch_sub(1) == 1) outstanding_.notify_all();
     });
   }
@@ -370,8 +373,14 @@ class StretchReading::Reader {
       file.pieces.pop_front();
       ++file.first_piece;
     }
-    // Files end in order, as their stretches do.
-    if (file.cut_all && file.stretches_open == 0) files_.pop_front();
+    // Files end in order, as their stretches do. Destroying a file unmaps it, which holds up
+    // every thread of the process for a while; the next job does that too.
+    if (file.cut_all && file.stretches_open == 0) {
+      std::unique_ptr<InputFile> input = file.lines.ReleaseFile();
+      files_.pop_front();
+      std::lock_guard<std::mutex> lock(claim_mutex_);
+      spent_files_.push_back(std::move(input));
+    }
   }
 
   // Whether reading the stretch apart gave what reading it in order would.
@@ -462,7 +471,8 @@ class StretchReading::Reader {
   // Cut, in order, not yet put in order; the list and the stretches' `claimed` are guarded by
   // claim_mutex_.
   std::deque<std::unique_ptr<Stretch>> open_;
-  std::vector<std::unique_ptr<Stretch>> spent_;  // put in order, to be freed by a job
+  std::vector<std::unique_ptr<Stretch>> spent_;          // put in order, to be freed by a job
+  std::vector<std::unique_ptr<InputFile>> spent_files_;  // read, to be destroyed by a job
   std::mutex claim_mutex_;
   std::atomic<std::size_t> outstanding_{0};  // jobs handed to the pool and not yet ended
 };
