@@ -47,13 +47,23 @@ std::uint64_t TopicDirectory::NextState() {
   return ++counter;
 }
 
+// Room for the entries of a whole release from the start: the slots are only touched as
+// entries come, and growing would copy them all again midway.
+TopicDirectory::TopicDirectory() { entries_.reserve(kInitialRoom); }
+
+TopicDirectory::NameKey TopicDirectory::KeyOf(std::string_view name) {
+  return NameKey{UpperPrefix(name), UpperPrefix(name, 8), name.empty()};
+}
+
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
+  const NameKey key = KeyOf(entry->Name.view());
+  Insert(std::move(entry), key);
+}
+
+void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
-  const std::uint64_t prefix = UpperPrefix(entry->Name.view());
-  const std::uint64_t next = UpperPrefix(entry->Name.view(), 8);
-  const bool absent = entry->Name.empty();
-  entries_.push_back(
-      Slot{std::move(entry), prefix, next, static_cast<std::uint32_t>(next_seq_++), absent});
+  entries_.push_back(Slot{std::move(entry), key.prefix, key.next,
+                          static_cast<std::uint32_t>(next_seq_++), key.absent});
   index_.Reset();  // it views the names where they were
   state_ = NextState();
 }

@@ -20,13 +20,24 @@ namespace wrenbic {
 // order is established once, before the first positional access or search.
 class TopicDirectory {
  public:
-  TopicDirectory() = default;
+  TopicDirectory();
   // A directory is neither copied nor moved: its state number must name one directory.
   TopicDirectory(const TopicDirectory&) = delete;
   TopicDirectory& operator=(const TopicDirectory&) = delete;
 
+  // What the order of a name is worked out from, besides the name itself.
+  struct NameKey {
+    std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number
+    std::uint64_t next;    // the eight bytes after them, likewise
+    bool absent;           // the name is empty
+  };
+  // The key of a name: for a thread that has the name at hand to work out ahead.
+  static NameKey KeyOf(std::string_view name);
+
   // Error 214 when the directory already holds the most entries a list may hold.
   void Insert(std::unique_ptr<TopicEntry> entry);
+  // Insert, with the key of the entry's name already worked out.
+  void Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key);
 
   // The first position whose entry does not compare less than `name`; *found tells whether
   // the entry there compares equal. `name` is compared by its upper-case form.
@@ -81,6 +92,7 @@ class TopicDirectory {
   std::uint64_t state() const { return state_; }
 
  private:
+  static constexpr std::size_t kInitialRoom = 32768;
   struct Slot {
     std::unique_ptr<TopicEntry> entry;
     std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number

@@ -38,7 +38,8 @@ void ReaderContext::Register(const Text255& name, std::unique_ptr<TopicBody> bod
   const std::size_t record_at = held->records.size();
   SwapStore::TakeRecord(*entry->Body, &held->records);
   if (entry->Body->Title.empty()) entry->Body->Title = name;
-  held->topics.push_back({std::move(entry), record_at, held->records.size() - record_at,
+  const TopicDirectory::NameKey key = TopicDirectory::KeyOf(name.view());
+  held->topics.push_back({std::move(entry), record_at, held->records.size() - record_at, key,
                           held->console->text().size(), held->log->size()});
 }
 

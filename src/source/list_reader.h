@@ -43,6 +43,7 @@ struct HeldTopic {
   std::unique_ptr<TopicEntry> entry;  // made as MakeTopicEntry makes it, but not swapped out
   std::size_t record_at = 0;          // its swap record in HeldTopics::records
   std::size_t record_size = 0;
+  TopicDirectory::NameKey key{};  // of its name, for the directory
   std::size_t console_at = 0;
   std::size_t log_at = 0;
 };

@@ -438,7 +438,7 @@ class StretchReading::Reader {
       ctx_.swap.SwapOutRecord(
           *topic.entry->Body,
           std::string_view(s.held.records).substr(topic.record_at, topic.record_size));
-      ctx_.directory.Insert(std::move(topic.entry));
+      ctx_.directory.Insert(std::move(topic.entry), topic.key);
     }
     if (s.stop) {
       write_up_to(s.stop_console_at, s.stop_log_at);
