@@ -81,12 +81,17 @@ TopicRenderer::TopicRenderer(WorkerPool& pool, const TopicDirectory& directory,
     // One worker per thread, each with a resolver of its own, so that no two threads share
     // a resolver's memory of outcomes. The first fork tells whether the resolver can be
     // shared out at all.
-    for (std::size_t t = 0; t < jobs; ++t) {
+    // One more for the writing thread, which renders while it would only wait.
+    for (std::size_t t = 0; t <= jobs; ++t) {
       auto worker = std::make_unique<Worker>(written_);
       worker->own_resolver = resolver_.Fork(worker->reports);
       if (worker->own_resolver == nullptr) break;
       worker->resolver = worker->own_resolver.get();
       workers_.push_back(std::move(worker));
+    }
+    if (workers_.size() > jobs) {
+      helper_ = std::move(workers_.back());
+      workers_.pop_back();
     }
     if (!workers_.empty()) {
       // The slots get their room here, before the jobs start: memory that many threads
@@ -175,6 +180,10 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
 
 void TopicRenderer::WaitReady(Slot& slot) {
   const auto ready = [&slot] { return slot.ready.load(std::memory_order_acquire); };
+  // Rendering a group takes a few microseconds: the topic waited for is taken soon after it
+  // is ready.
+  while (!ready() && helper_ != nullptr && RenderGroup(*helper_)) {
+  }
   if (!ready()) {
     // Every job that has room now must run before this thread waits: one of them may hold
     // topic i.
@@ -195,13 +204,12 @@ void TopicRenderer::Work(Worker& worker) {
     MarkReady(early_[e]);
   }
   while (!stopping_.load(std::memory_order_relaxed)) {
+    if (next_.load() >= count_) return;
     // A group is claimed only once its slots are free (the writing thread has taken the
     // topics kWindow before them), so that a claimed topic is never held up by a job that
     // sleeps.
-    std::size_t first = next_.load();
-    if (first >= count_) return;
-    const auto has_room = [this, &first] {
-      first = next_.load();
+    const auto has_room = [this] {
+      const std::size_t first = next_.load();
       return first >= count_ || first + kGroup <= taken_.load() + kWindow;
     };
     if (!SpinUntil(has_room)) {
@@ -212,19 +220,27 @@ void TopicRenderer::Work(Worker& worker) {
       }
       sleeping_jobs_.fetch_sub(1);
     }
-    if (stopping_.load(std::memory_order_relaxed) || first >= count_) return;
-    if (!next_.compare_exchange_weak(first, first + kGroup)) continue;
-    const std::size_t end = std::min(count_, first + kGroup);
-    for (std::size_t i = first; i < end; ++i) {
-      // A large topic is rendered into its early slot; its window slot stays empty and not
-      // ready: the writing thread does not look at it, and a late mark could otherwise make
-      // the slot's next topic look ready before it is.
-      if (!early_at_.empty() && early_at_[i] >= 0) continue;
-      Slot& slot = slots_[i % kWindow];
-      Render(worker, i, slot.result);
-      MarkReady(slot);
-    }
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    RenderGroup(worker);
   }
+}
+
+bool TopicRenderer::RenderGroup(Worker& worker) {
+  std::size_t first = next_.load();
+  do {
+    if (first >= count_ || first + kGroup > taken_.load() + kWindow) return false;
+  } while (!next_.compare_exchange_weak(first, first + kGroup));
+  const std::size_t end = std::min(count_, first + kGroup);
+  for (std::size_t i = first; i < end; ++i) {
+    // A large topic is rendered into its early slot; its window slot stays empty and not
+    // ready: the writing thread does not look at it, and a late mark could otherwise make
+    // the slot's next topic look ready before it is.
+    if (!early_at_.empty() && early_at_[i] >= 0) continue;
+    Slot& slot = slots_[i % kWindow];
+    Render(worker, i, slot.result);
+    MarkReady(slot);
+  }
+  return true;
 }
 
 void TopicRenderer::MarkReady(Slot& slot) {

@@ -70,6 +70,9 @@ class TopicRenderer {
   void Start();
   // A job: renders topics, claimed one group at a time, until none is left.
   void Work(Worker& worker);
+  // Claims the next group of topics if the window has room for it and renders it with
+  // `worker`; false when there is none to claim.
+  bool RenderGroup(Worker& worker);
   void JobEnded();
 
   WorkerPool& pool_;
@@ -93,6 +96,8 @@ class TopicRenderer {
   std::vector<std::int32_t> early_at_;
   std::atomic<std::size_t> next_early_{0};  // the first of early_topics_ not claimed
   std::vector<std::unique_ptr<Worker>> workers_;
+  // The writing thread's own worker: while its topic is not ready it renders groups too.
+  std::unique_ptr<Worker> helper_;
   bool started_ = false;
   std::atomic<std::size_t> next_{0};   // the first topic no job has claimed
   std::atomic<std::size_t> taken_{0};  // the topics before it are written out
