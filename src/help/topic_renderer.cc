@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kGroup = 4;
 // Topics rendered ahead of the writing thread at most: enough to keep every thread busy
 // past the odd large topic, few enough that their bytes take little memory.
-constexpr std::size_t kWindow = 256;
+constexpr std::size_t kWindow = 128;
 static_assert(kWindow % kGroup == 0);
 // A topic's buffer keeps this much room for the next topic; a larger room is given back.
 constexpr std::size_t kKeptRoom = 16 * 1024;

@@ -179,8 +179,9 @@ class LinePreparer : public PreparedLines {
 
   // A piece is cut at the last line end after this many bytes. The first pieces of a file
   // are smaller, from kFirstPieceSize on, each twice the last: the reader waits for the
-  // first piece of each file, and the pool prepares the next ones meanwhile.
-  static constexpr std::size_t kPieceSize = 32 * 1024;
+  // first piece of each file, and the pool prepares the next ones meanwhile. A prepared
+  // piece takes about four times its bytes, and two files' pieces can be on the way at once.
+  static constexpr std::size_t kPieceSize = 16 * 1024;
   static constexpr std::size_t kFirstPieceSize = 2 * 1024;
 
  private:

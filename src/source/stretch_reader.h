@@ -10,8 +10,9 @@
 
 namespace wrenbic {
 
-// A stretch is cut at the first separator line after this many bytes of lines.
-inline constexpr std::size_t kStretchBytes = 16 * 1024;
+// A stretch is cut at the first separator line after this many bytes of lines: each costs the
+// run's thread a fixed share of work to put in order, besides its topics.
+inline constexpr std::size_t kStretchBytes = 32 * 1024;
 
 // Reads list files with the pool's threads (the context's pool must have some), one after
 // the other, as ProcessFile reads them in one thread. Each file's lines come prepared from a
