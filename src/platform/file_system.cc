@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,7 +209,32 @@ int OpenFd(const std::string& path, int flags, int* error) {
   }
 }
 
+const char* fault_message = "";
+int fault_code = 1;
+
+// Only what a signal handler may do: write(2) and _exit(2).
+extern "C" void OnBusError(int) {
+  const char* message = fault_message;
+  std::size_t length = std::strlen(message);
+  while (length > 0) {
+    const ssize_t put = ::write(STDOUT_FILENO, message, length);
+    if (put <= 0) break;
+    message += put;
+    length -= static_cast<std::size_t>(put);
+  }
+  ::_exit(fault_code);
+}
+
 }  // namespace
+
+void StopOnMappedFileFault(const char* message, int code) {
+  fault_message = message;
+  fault_code = code;
+  struct sigaction action {};
+  action.sa_handler = OnBusError;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+}
 
 std::unique_ptr<InputFile> OpenInputAnyCase(FileSystem& fs, const std::string& name, int* error) {
   std::unique_ptr<InputFile> file = fs.OpenInput(name, error);

@@ -83,6 +83,12 @@ class FileSystem {
 // distributed with upper-case names).
 std::unique_ptr<InputFile> OpenInputAnyCase(FileSystem& fs, const std::string& name, int* error);
 
+// Reading a mapped file that another program cut short meanwhile raises a bus error. From
+// this call on, that ends the process with `message` (a line, with its LF) on standard output
+// and exit code `code` instead of a crash: the run cannot go on without those bytes. Both
+// must stay valid for the rest of the process.
+void StopOnMappedFileFault(const char* message, int code);
+
 // The real file system. Names are taken relative to `folder` (the process's current folder
 // when empty), so tests can run a conversion in a folder of their own.
 class DiskFileSystem : public FileSystem {

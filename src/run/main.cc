@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 8);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The list files are mapped: one cut short by another program during the run ends it with
+  // a report instead of a crash.
+  wrenbic::StopOnMappedFileFault("A list file was cut short while it was read - run stopped.\n",
+                                 EIO);
   wrenbic::DiskFileSystem files;
   wrenbic::StdoutConsole console;
   wrenbic::SystemMemoryInfo memory;

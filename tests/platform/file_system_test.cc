@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,26 @@ TEST_F(DiskFileSystemTest, MapsARegularFileUntilItIsDestroyed) {
   char first[4];
   EXPECT_EQ(read->Read(first, sizeof first, &error), 4);
   EXPECT_FALSE(read->Map(&mapped));
+}
+
+// A mapped file cut short by someone else: reading the bytes it lost ends the process with
+// the code asked for, not with a crash.
+TEST_F(DiskFileSystemTest, AMappedFileCutShortEndsTheProcessAsAsked) {
+  Put("cut.lst", std::string(3 * 4096, 'c'));
+  const std::string path = (dir_ / "cut.lst").string();
+  EXPECT_EXIT(
+      {
+        StopOnMappedFileFault("cut short\n", 42);
+        DiskFileSystem fs(dir_.string());
+        int error = 0;
+        auto in = fs.OpenInput("cut.lst", &error);
+        std::string_view mapped;
+        if (in == nullptr || !in->Map(&mapped) || ::truncate(path.c_str(), 0) != 0) std::exit(1);
+        volatile char last = mapped.back();
+        static_cast<void>(last);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(DiskFileSystemTest, ByteFileReplacesSeeksAndTruncates) {
