@@ -203,10 +203,15 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
                            background ? pool.threads() - 1 : pool.threads());
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) WriteBytes("\\page");
-      TopicBody& body = *directory_.at(i).Body;
-      // The store's state decides first, as when the record is read here.
-      if (body.Swapped) swap.CheckReadable(body);
+      // The store's state decides first, as when the record is read here. A topic rendered
+      // ahead tells what its body holds: the body itself is likely in another processor's
+      // cache then, and its reports are not written yet.
+      if (!renderer.ahead()) {
+        const TopicBody& body = *directory_.at(i).Body;
+        if (body.Swapped) swap.CheckReadable(body);
+      }
       TopicRenderer::Rendered& topic = renderer.Take(i);
+      if (renderer.ahead() && topic.swapped) swap.CheckReadable(topic.swap_pos, topic.swap_length);
       if (topic.read_failed) swap.ReadFailed(topic.read_error);
       // What the topic rendered before a failure stays in the document, its reports on the
       // console; then the failure ends the run.
@@ -214,7 +219,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
       console.Write(topic.reports);
       if (topic.failure) std::rethrow_exception(topic.failure);
       // A body in memory goes to the store as after writing it; no thread reads its lines.
-      swap.SwapOut(body);
+      if (!topic.swapped) swap.SwapOut(*directory_.at(i).Body);
       // The running count as a progress line, in one piece.
       char progress[24];
       char* end = std::to_chars(progress, progress + sizeof progress - 1, i).ptr;

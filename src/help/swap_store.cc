@@ -287,10 +287,10 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   return std::string_view(bytes, length);
 }
 
-void SwapStore::CheckReadable(const TopicBody& body) {
+void SwapStore::CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length) {
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
-  if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
+  if (swap_pos < 0 || swap_length < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
 }
 

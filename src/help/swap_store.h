@@ -64,7 +64,9 @@ class SwapStore {
   // The part of Read that depends on the store's state, for the store's own thread before it
   // uses a record that a SwapReader read: "Swapping error 2" (exit 1) when the body has no
   // record, the store has failed, or the pending bytes cannot be written out.
-  void CheckReadable(const TopicBody& body);
+  void CheckReadable(const TopicBody& body) { CheckReadable(body.SwapPos, body.SwapLength); }
+  // The same for a body whose record has this place and length.
+  void CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length);
   // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
   // stops the run with "Swapping error 2", as Read does.
   [[noreturn]] void ReadFailed(int error);

@@ -258,6 +258,9 @@ void TopicRenderer::Render(Worker& worker, std::size_t i, Rendered& result) {
   try {
     const TopicEntry& entry = directory_.at(i);
     const TopicBody& body = *entry.Body;
+    result.swapped = body.Swapped;
+    result.swap_pos = body.SwapPos;
+    result.swap_length = body.SwapLength;
     SwapStore::Stored text = TextInMemory(body);
     if (body.Swapped && !worker.reader.Read(body, &text, &result.read_error)) {
       result.read_failed = true;

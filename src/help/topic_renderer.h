@@ -35,8 +35,13 @@ class TopicRenderer {
  public:
   // What rendering one topic gave.
   struct Rendered {
-    RenderBuffer bytes;          // up to the failure, if there is one
-    std::string reports;         // console text of the resolution (window mode only)
+    RenderBuffer bytes;   // up to the failure, if there is one
+    std::string reports;  // console text of the resolution (window mode only)
+    // The body's record, as the body told when it was rendered, for the writing thread,
+    // which need not look at the body itself then.
+    bool swapped = false;
+    std::int64_t swap_pos = -1;
+    std::uint32_t swap_length = 0;
     bool read_failed = false;    // the topic's swap record could not be read:
     int read_error = 0;          //   why (0: the file ends inside the record)
     std::exception_ptr failure;  // what ended the rendering early
@@ -53,6 +58,8 @@ class TopicRenderer {
   // The rendering of topic i, waiting for it; valid until the next call. Topics are taken in
   // order from 0, each once.
   Rendered& Take(std::size_t i);
+  // Whether the pool renders ahead of the writing thread (or Take renders each topic).
+  bool ahead() const { return windowed_; }
 
  private:
   // What one rendering thread keeps from topic to topic.
