@@ -90,7 +90,7 @@ class WorkerPool {
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
   std::size_t sleeping_ = 0;  // threads waiting on wakes_ (under lock_)
-  std::size_t looking_ = 0;   // threads in Look (under lock_)
+  std::size_t looking_ = 0;   // threads looking for a job (under lock_)
   // The queue's length (or 1 once stopping), read by the threads that look.
   std::atomic<std::size_t> queued_{0};
   // Raised for every wake-up; sleeping threads wait for it to change.

@@ -37,7 +37,9 @@ class StretchReading {
 
   // Reads the opened list file `file_name` (`fixed_title`: see ProcessFile): cuts it and hands
   // its stretches to the pool; they are put in order as they come, the last of them by a
-  // later Add or by Finish.
+  // later Add or by Finish. The file's last pieces, which the pool still prepares when the
+  // file is read to its end, are cut by the next Add (once it has handed the next file's
+  // first pieces to the pool) or by Finish.
   void Add(std::unique_ptr<InputFile> file, const std::string& file_name,
            const Text255& fixed_title);
   // Puts every stretch still to come in order.
