@@ -69,8 +69,9 @@ bool UsedNames::Contains(std::string_view upper) const {
 
 void UsedNames::Insert(std::string_view upper) { TryInsert(upper); }
 
-bool UsedNames::TryInsert(std::string_view upper) {
-  const std::uint32_t hash = Hash(upper);
+bool UsedNames::TryInsert(std::string_view upper) { return TryInsert(upper, Hash(upper)); }
+
+bool UsedNames::TryInsert(std::string_view upper, std::uint32_t hash) {
   std::size_t at = Find(upper, hash);
   if (slots_[at].used) return false;
   CheckRoom(count_, "UsedNames");
@@ -186,11 +187,18 @@ void ExpandTabs(Text255& text) {
 }
 
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
+  Text255 unique;
+  return MakeUnique(name, UsedNames::HashOfName(name.view()), used, console, &unique) ? name
+                                                                                      : unique;
+}
+
+bool MakeUnique(const Text255& name, std::uint32_t hash, UsedNames& used, Console& console,
+                Text255* unique) {
   const std::size_t length = name.size();
   char base[Text255::kMax];
   for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
   const std::string_view base_key(base, length);
-  if (used.TryInsert(base_key)) return name;
+  if (used.TryInsert(base_key, hash)) return true;
 
   // Try the suffixes in turn: the candidate of try `count` is the name cut to leave room for
   // the previous try's suffix, then this try's suffix, cut to 255 characters. The tries below
@@ -223,10 +231,10 @@ Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
   used.Insert(std::string_view(key, key_length));
   used.SetNextSuffix(base_key, count + 1);
 
-  Text255 candidate = name;
-  candidate.Truncate(kept);
-  candidate.Append(std::string_view(key + kept, key_length - kept));
-  return candidate;
+  *unique = name;
+  unique->Truncate(kept);
+  unique->Append(std::string_view(key + kept, key_length - kept));
+  return false;
 }
 
 }  // namespace wrenbic

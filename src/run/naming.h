@@ -24,6 +24,9 @@ class UsedNames {
   bool Contains(std::string_view upper) const;
   void Insert(std::string_view upper);     // inserting a held text changes nothing
   bool TryInsert(std::string_view upper);  // the same; false when the text was held
+  // TryInsert for a text whose hash (HashOfName of the name it is the upper-case form of)
+  // was worked out before.
+  bool TryInsert(std::string_view upper, std::uint32_t hash);
 
   // The hash under which the upper-case form of `name` is kept, worked out from `name`
   // itself, and a start on fetching the slot where the search for that hash begins. A thread
@@ -82,5 +85,10 @@ std::size_t ExpandTabs(const char* in, std::size_t n, char* out);
 // itself, or the name with a suffix _01 ... _99, _100, ... ("error 3" on the console for
 // every try beyond 99). Records the name's upper-case form in `used`.
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console);
+// UniqueName for a name whose UsedNames::HashOfName is `hash`: true when the name itself was
+// free (it is taken now, and stays as it is); otherwise false, with *unique set to what
+// UniqueName gives. A thread that makes many names unique need not copy the common ones.
+bool MakeUnique(const Text255& name, std::uint32_t hash, UsedNames& used, Console& console,
+                Text255* unique);
 
 }  // namespace wrenbic

@@ -23,7 +23,7 @@ Text255 ReaderContext::Claim(const Text255& name) {
   const ClaimedName& claimed = names->names[names->next++];
   if (!claimed.console_text.empty()) console.Write(claimed.console_text);
   if (claimed.stop) std::rethrow_exception(claimed.stop);
-  return claimed.name;
+  return claimed.as_asked ? name : claimed.name;
 }
 
 void ReaderContext::Register(const Text255& name, std::unique_ptr<TopicBody> body) {

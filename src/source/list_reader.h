@@ -25,6 +25,7 @@ namespace wrenbic {
 // file that is put into topics apart from the run: the unique name, the console text making it
 // unique gave ("error 3" lines), and what stopped the run there instead, if anything did.
 struct ClaimedName {
+  bool as_asked = false;  // the name asked for was unique as it is (`name` stays empty)
   Text255 name;
   std::string console_text;
   std::exception_ptr stop;

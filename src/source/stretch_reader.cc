@@ -165,7 +165,7 @@ class StretchReading::Reader {
     building_->lead = "processing " + name + std::string(38, ' ') + "\n";
     // A file with a fixed title is one topic from its first line on.
     in_topic_ = !fixed_title.empty();
-    if (in_topic_) ClaimName(fixed_title);
+    if (in_topic_) ClaimName(fixed_title, UsedNames::HashOfName(fixed_title.view()));
     // The pieces read so far are cut; those the pool still prepares once the file is read
     // to its end are cut by the next Add, or by Finish.
     while (!stopped_ && !file.lines.ReadToEnd() && CutNextPiece(file)) {
@@ -245,19 +245,20 @@ class StretchReading::Reader {
         }
         // A SECTION entry holds no topic; its lines are dropped up to the next separator.
         in_topic_ = !name_line.section;
-        if (in_topic_) ClaimName(name_line.key);
+        if (in_topic_) ClaimName(name_line.key, name_line.key_hash);
       } else if (in_topic_) {
-        ClaimName(name_line.key);
+        ClaimName(name_line.key, name_line.key_hash);
       }
     }
     building_->pieces.push_back(&piece);
     piece_bytes_ += piece.texts.size();
   }
 
-  void ClaimName(const Text255& name) {
+  // `hash`: UsedNames::HashOfName(name).
+  void ClaimName(const Text255& name, std::uint32_t hash) {
     ClaimedName claimed;
     try {
-      claimed.name = UniqueName(name, ctx_.used_names, quiet_);
+      claimed.as_asked = MakeUnique(name, hash, ctx_.used_names, quiet_, &claimed.name);
     } catch (...) {
       // The run stops at this name: the stretch's reader stops there when it asks for it,
       // and nothing after it is read.
