@@ -134,7 +134,7 @@ def verdict(met):
 
 
 processors = os.cpu_count() or 1
-print(f"{processors} processors: the converter runs {min(processors - 1, 6)} worker threads")
+print(f"{processors} processors: the converter runs {min(processors - 1, 8)} worker threads")
 print()
 results = {name: measure(name) for name in ("release-61", "half", "doubled")}
 for r in results.values():

@@ -56,11 +56,11 @@ class WorkerPool {
   std::size_t threads() const { return threads_.size(); }
 
   // The threads a run uses on this machine: one fewer than its processors, at most
-  // kMostThreads, none on a single processor. More busy threads slow the run's own thread
-  // (which puts the results together) more than they help, where processors share their
-  // cores: release 61 converts faster with six than with eight.
+  // kMostThreads, none on a single processor. Beyond eight the run's own thread, which puts
+  // the results together, sets the pace, and every further thread only adds to the peak
+  // memory (release 61 converts no faster with ten).
   static std::size_t DefaultThreads();
-  static constexpr std::size_t kMostThreads = 6;
+  static constexpr std::size_t kMostThreads = 8;
 
  private:
   // Guards the queue and the counts of idle threads. It is held for the few instructions a

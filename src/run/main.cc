@@ -24,9 +24,8 @@
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // By default each of the run's threads could get a memory pool of its own, which keeps
-  // what it freed; eight are about one for each thread the run has (see
-  // WorkerPool::kMostThreads), without the threads waiting for each other's pool, and keep
-  // the peak no higher than two did.
+  // what it freed; eight are about one for each worker thread (see
+  // WorkerPool::kMostThreads) and keep the peak low: ten make the run no faster.
   mallopt(M_ARENA_MAX, 8);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
