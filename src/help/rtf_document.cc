@@ -211,7 +211,6 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
         if (body.Swapped) swap.CheckReadable(body);
       }
       TopicRenderer::Rendered& topic = renderer.Take(i);
-      renderer.Prefetch(i + 1);
       if (renderer.ahead() && topic.swapped) swap.CheckReadable(topic.swap_pos, topic.swap_length);
       if (topic.read_failed) swap.ReadFailed(topic.read_error);
       // What the topic rendered before a failure stays in the document, its reports on the

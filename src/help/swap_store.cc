@@ -200,52 +200,51 @@ void SwapStore::Put(const char* data, std::size_t n) {
   }
 }
 
-void SwapStore::PutCounted(std::string_view text) {
-  const char length = static_cast<char>(static_cast<unsigned char>(text.size()));
-  Put(&length, 1);
-  Put(text.data(), text.size());
+namespace {
+
+// Gives the bytes of the body's record, in order, to put(data, n).
+template <typename Put>
+void WriteRecord(const TopicBody& body, const Put& put) {
+  // The count is at most 65,535 (the lists' limit) and read back as unsigned.
+  const std::size_t n = body.Lines.size();
+  const char count[2] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
+  put(count, 2);
+  // The lines are held in the record's own form: counted texts back to back.
+  if (body.Lines.released()) {
+    for (std::size_t i = 0; i < n; ++i) put("", 1);  // each an empty line
+  } else {
+    put(body.Lines.Counted().data(), body.Lines.Counted().size());
+  }
+  const char length = static_cast<char>(static_cast<unsigned char>(body.Subtitle.size()));
+  put(&length, 1);
+  put(body.Subtitle.view().data(), body.Subtitle.size());
 }
+
+// The body keeps only its line count and its link targets from here on.
+void ReleaseText(TopicBody& body) {
+  body.Lines.Release();
+  Release(body.Subtitle);
+  body.LinkTargets.Compact();
+}
+
+}  // namespace
 
 void SwapStore::SwapOut(TopicBody& body) {
   if (body.Swapped) return;
   if (body.SwapPos == -1) {
     body.SwapPos = Size();
     if (body.SwapPos >= 0) {
-      // The count is at most 65,535 (the lists' limit) and read back as unsigned.
-      const std::size_t n = body.Lines.size();
-      const char count[2] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
-      Put(count, 2);
-      // The lines are held in the record's own form: counted texts back to back.
-      if (body.Lines.released()) {
-        for (std::size_t i = 0; i < n; ++i) Put("", 1);  // each an empty line
-      } else {
-        Put(body.Lines.Counted().data(), body.Lines.Counted().size());
-      }
-      PutCounted(body.Subtitle.view());
+      WriteRecord(body, [this](const char* data, std::size_t n) { Put(data, n); });
       body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
     }
   }
-  // The body keeps only its line count and its link targets from here on.
-  body.Lines.Release();
-  Release(body.Subtitle);
-  body.LinkTargets.Compact();
+  ReleaseText(body);
   body.Swapped = true;
 }
 
 void SwapStore::TakeRecord(TopicBody& body, std::string* record) {
-  const std::size_t n = body.Lines.size();
-  record->push_back(static_cast<char>(n & 0xFF));
-  record->push_back(static_cast<char>((n >> 8) & 0xFF));
-  if (body.Lines.released()) {
-    record->append(n, '\0');
-  } else {
-    record->append(body.Lines.Counted());
-  }
-  record->push_back(static_cast<char>(static_cast<unsigned char>(body.Subtitle.size())));
-  record->append(body.Subtitle.view());
-  body.Lines.Release();
-  Release(body.Subtitle);
-  body.LinkTargets.Compact();
+  WriteRecord(body, [record](const char* data, std::size_t n) { record->append(data, n); });
+  ReleaseText(body);
 }
 
 void SwapStore::SwapOutRecord(TopicBody& body, std::string_view record) {

@@ -84,7 +84,6 @@ class SwapStore {
   // Enters the error state and reports "Cannot <action> <name>: <reason>" once.
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
-  void PutCounted(std::string_view text);
   bool FlushBuffer();
   // Hands the full buffer to the background thread; false in the error state.
   bool HandOver();

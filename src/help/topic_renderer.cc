@@ -28,21 +28,6 @@ constexpr std::size_t kFirstReports = 256;
 // Jobs waiting for room are woken each time the window has moved on by this many topics
 // (and whenever the writing thread itself has to wait): a few large steps, not one per topic.
 constexpr std::size_t kWakeStep = kWindow / 4;
-// How much of the next rendering the writing thread fetches ahead: most topics whole.
-constexpr std::size_t kPrefetchBytes = 2048;
-// How long a thread looks again before it sleeps: waking a sleeping thread costs far more
-// than the few microseconds most waits last.
-constexpr int kSpins = 4000;
-
-// Gives `ready` a short while to become true; true when it did.
-template <typename Ready>
-bool SpinUntil(const Ready& ready) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (ready()) return true;
-    CpuPause();
-  }
-  return ready();
-}
 
 // The console of a rendering thread: what the resolver reports goes to the result of the
 // topic being rendered.
@@ -178,15 +163,6 @@ TopicRenderer::Rendered& TopicRenderer::Take(std::size_t i) {
   WaitReady(slot);
   if (!early) slot.ready.store(false, std::memory_order_relaxed);
   return slot.result;
-}
-
-void TopicRenderer::Prefetch(std::size_t i) const {
-  if (!windowed_ || i >= count_ || (!early_at_.empty() && early_at_[i] >= 0)) return;
-  const Slot& slot = slots_[i % kWindow];
-  if (!slot.ready.load(std::memory_order_acquire)) return;
-  const std::string_view bytes = slot.result.bytes.view();
-  const std::size_t n = std::min(bytes.size(), kPrefetchBytes);
-  for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(bytes.data() + at);
 }
 
 void TopicRenderer::WaitReady(Slot& slot) {

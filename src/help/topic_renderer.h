@@ -60,9 +60,6 @@ class TopicRenderer {
   Rendered& Take(std::size_t i);
   // Whether the pool renders ahead of the writing thread (or Take renders each topic).
   bool ahead() const { return windowed_; }
-  // Starts fetching the first bytes of topic i's rendering into this thread's cache when it
-  // is ready: the thread that rendered it holds them in its own.
-  void Prefetch(std::size_t i) const;
 
  private:
   // What one rendering thread keeps from topic to topic.

@@ -19,6 +19,21 @@ inline void CpuPause() {
 #endif
 }
 
+// How often a thread that waits for another looks before it sleeps, by default: about 0.1 ms.
+// A thread that sleeps may take far longer to run again (its processor woken by the system)
+// than most waits last.
+inline constexpr int kShortSpins = 4000;
+
+// Looks at `ready` up to `spins` times, pausing between looks; whether it became true.
+template <typename Ready>
+bool SpinUntil(const Ready& ready, int spins = kShortSpins) {
+  for (int i = 0; i < spins; ++i) {
+    if (ready()) return true;
+    CpuPause();
+  }
+  return ready();
+}
+
 // How long a thread that runs out of work looks for more before it sleeps. The run's thread
 // hands out work every few dozen microseconds while it reads, and on a virtual machine a
 // sleeping thread takes far longer than that to run again: a thread that looks takes the
@@ -121,10 +136,9 @@ class Completion {
     done_.store(true, std::memory_order_release);
     done_.notify_all();
   }
-  // Looks at the flag a while before it sleeps: a thread that sleeps may take far longer to
-  // run again (its processor woken by the system) than the job it waits for takes to end.
+  // Looks at the flag a while (SpinUntil) before it sleeps.
   void Wait() const {
-    for (int i = 0; i < kSpins && !IsDone(); ++i) CpuPause();
+    if (SpinUntil([this] { return IsDone(); })) return;
     while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
   }
   void Reset() { done_.store(false, std::memory_order_relaxed); }
@@ -132,7 +146,6 @@ class Completion {
   bool IsDone() const { return done_.load(std::memory_order_acquire); }
 
  private:
-  static constexpr int kSpins = 4000;
   std::atomic<bool> done_{false};
 };
 

@@ -209,6 +209,7 @@ LinePreparer::LinePreparer(std::unique_ptr<InputFile> file, WorkerPool& pool, st
     ended_ = true;
   } else {
     mapped_ = file_->Map(&map_);
+    if (mapped_ && map_.empty()) ended_ = true;
   }
 }
 
@@ -289,10 +290,7 @@ void LinePreparer::NoteEntryLine(Piece& piece) {
 }
 
 std::unique_ptr<LinePreparer::Piece> LinePreparer::CutPiece() {
-  if (ended_ || map_at_ >= map_.size()) {
-    ended_ = true;
-    return nullptr;
-  }
+  if (ended_) return nullptr;
   const std::string_view rest = map_.substr(map_at_);
   // The piece ends with the first line that ends after the piece size: at a LF, or at a CR
   // that a byte other than a LF follows; otherwise with the file.
@@ -318,7 +316,6 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::CutPiece() {
   // Ctrl-Z ends the file.
   if (const void* eof = std::memchr(rest.data(), 0x1A, cut)) {
     cut = static_cast<std::size_t>(static_cast<const char*>(eof) - rest.data());
-    map_ = map_.substr(0, map_at_ + cut);
     ended_ = true;
     if (cut == 0) return nullptr;
   }
@@ -326,6 +323,7 @@ std::unique_ptr<LinePreparer::Piece> LinePreparer::CutPiece() {
   std::unique_ptr<Piece> piece = NewPiece();
   piece->bytes = rest.substr(0, cut);
   map_at_ += cut;
+  if (map_at_ == map_.size()) ended_ = true;
   NoteEntryLine(*piece);
   return piece;
 }
@@ -552,10 +550,9 @@ bool PieceLines::ApplyRun(TopicBody& topic, MarkContext& mark) {
 bool LinePreparer::Close(int* error) {
   if (file_ == nullptr || closed_) return true;
   closed_ = true;
-  const bool closed = file_->Close(error);
-  // The pieces of a file in memory view its bytes until the preparer is gone.
-  if (!mapped_) file_.reset();
-  return closed;
+  // The file itself stays until the preparer is gone: the pieces of a mapped file view its
+  // bytes.
+  return file_->Close(error);
 }
 
 }  // namespace wrenbic

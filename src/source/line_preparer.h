@@ -167,9 +167,7 @@ class LinePreparer : public PreparedLines {
   // Reads the first pieces and hands them to the pool, before the first one is asked for.
   void Start() { TopUp(); }
   // Whether the whole file is read: the pieces still to be taken are all with the pool.
-  bool ReadToEnd() const {
-    return mapped_ ? ended_ || map_at_ >= map_.size() : ended_ && pending_.empty();
-  }
+  bool ReadToEnd() const { return ended_ && pending_.empty(); }
   void GiveBack(std::unique_ptr<PreparedPiece> piece);
   // Closes the file; false with *error set when closing failed.
   bool Close(int* error);
@@ -210,8 +208,8 @@ class LinePreparer : public PreparedLines {
   std::string pending_;     // bytes read after the last piece's end
   std::string entry_line_;  // the last separator line of the pieces so far
   bool ended_ = false;      // nothing more is read from the file
-  // A file in memory (InputFile::Map): its bytes up to Ctrl-Z as far as cut, and how many
-  // of them the pieces so far took.
+  // A file in memory (InputFile::Map): its bytes, and how many of them the pieces so far
+  // took.
   bool mapped_ = false;
   std::string_view map_;
   std::size_t map_at_ = 0;

@@ -93,15 +93,6 @@ struct Stretch {
   Completion done;
 };
 
-// Writes log text (whole records, each with its LF) to the log.
-void WriteLogRecords(std::string_view text, IncompleteLog& log) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    log.WriteLine(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-}
-
 // A list file being read: its lines, the pieces its stretches still need, and what its
 // stretches put in order so far left.
 struct FileReading {
@@ -431,7 +422,7 @@ class StretchReading::Reader {
         ctx_.console.Write(console.substr(console_done, console_at - console_done));
       }
       console_done = console_at;
-      WriteLogRecords(log.substr(log_done, log_at - log_done), ctx_.mark.log);
+      ctx_.mark.log.WriteRecords(log.substr(log_done, log_at - log_done));
       log_done = log_at;
     };
     for (HeldTopic& topic : s.held.topics) {

@@ -39,6 +39,14 @@ void IncompleteLog::WriteLine(std::string_view text) {
   }
 }
 
+void IncompleteLog::WriteRecords(std::string_view records) {
+  while (!records.empty()) {
+    const std::size_t end = records.find('\n');
+    WriteLine(records.substr(0, end));
+    records.remove_prefix(end == std::string_view::npos ? records.size() : end + 1);
+  }
+}
+
 bool IncompleteLog::Close(int* error) {
   if (file_ == nullptr) return true;
   if (write_error_ == 0 && !buffer_.empty()) {

@@ -20,6 +20,8 @@ class IncompleteLog {
   ~IncompleteLog();
 
   void WriteLine(std::string_view text);
+  // Writes lines collected by a capturing log: whole records, each with its LF.
+  void WriteRecords(std::string_view records);
   // Flushes and closes; false with *error set when that failed (or a write failed before).
   bool Close(int* error);
 

@@ -140,9 +140,7 @@ bool RunOnAll(WorkerPool& pool, std::size_t jobs, const Job& job) {
     }
   }
   run(0);
-  for (int i = 0; i < kSpins && tally->running.load() != 0; ++i) {
-    CpuPause();
-  }
+  SpinUntil([&tally] { return tally->running.load() == 0; }, kSpins);
   for (std::size_t left = tally->running.load(); left != 0; left = tally->running.load()) {
     tally->running.wait(left);
   }

@@ -14,15 +14,11 @@ namespace {
 constexpr std::size_t kScratchLines = kMaxListEntries - 1;
 constexpr std::size_t kScratchKeys = kMaxListEntries - Text255::kMax;
 
-// Writes what marking a line wrote where it was marked: its console text, and its log
-// records (each ending with its LF) one by one.
+// Writes what marking a line wrote where it was marked: its console text and its log
+// records.
 void WriteDiagnostics(std::string_view console_text, std::string_view log_text, MarkContext& mark) {
   if (!console_text.empty()) mark.console.Write(console_text);
-  for (std::string_view rest = log_text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    mark.log.WriteLine(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
+  mark.log.WriteRecords(log_text);
 }
 
 }  // namespace
