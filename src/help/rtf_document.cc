@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "help/rtf_syntax.h"
 #include "help/topic_renderer.h"
 
 namespace wrenbic {
@@ -25,17 +26,7 @@ constexpr std::size_t kSlack = 8192;
 constexpr std::size_t kBackgroundBuffer = 256 * 1024;
 constexpr std::size_t kBackgroundBuffers = 4;
 
-constexpr std::string_view kHeader =
-    "{\\rtf1\\pc \\deff1{\\fonttbl{\\f0\\froman Times New Roman;}\r\n"
-    "{\\f1\\fmodern Courier New;}}\r\n"
-    "{\\colortbl \\red255\\green0\\blue0;\\red0\\green0\\blue0;\r\n"
-    "\\red0\\green0\\blue255;\\red255\\green255\\blue255;}\r\n"
-    "\\plain\\fs18\\pard\\keep\r\n";
-static_assert(kHeader.size() == 54 + 27 + 51 + 47 + 21 + 5 * 2);
-
 }  // namespace
-
-const std::string_view kDocumentHeader = kHeader;
 
 struct RtfDocument::Opening {
   std::unique_ptr<OutputFile> file;
@@ -202,7 +193,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     TopicRenderer renderer(pool, directory_, swap, bold_words, resolver,
                            background ? pool.threads() - 1 : pool.threads());
     for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) WriteBytes("\\page");
+      if (i > 0) WriteBytes(rtf::kPageBreak);
       // The store's state decides first, as when the record is read here. A topic rendered
       // ahead tells what its body holds: the body itself is likely in another processor's
       // cache then, and its reports are not written yet.
@@ -227,7 +218,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
       console.Write(std::string_view(progress, static_cast<std::size_t>(end - progress)));
     }
   }
-  WriteBytes("}");
+  WriteBytes(rtf::kDocumentEnd);
   if (abandon_directory_) {
     directory_.Abandon();
   } else {

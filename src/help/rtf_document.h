@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "help/background_writer.h"
+#include "help/rtf_syntax.h"
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
@@ -14,9 +15,6 @@
 #include "platform/worker_pool.h"
 
 namespace wrenbic {
-
-// The fixed RTF prologue (210 bytes); it opens the document's group, which Close closes.
-extern const std::string_view kDocumentHeader;
 
 // The output file "intwin.rtf" with the directory of every registered topic. The file is
 // written through a buffer; its stream keeps an error state: after the first failure every

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "help/rtf_document.h"
+#include "help/rtf_syntax.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,11 +45,13 @@ constexpr void Set(CharTable& t, int c, std::string_view text) {
 
 constexpr CharTable MakeCharTable() {
   CharTable t{};
-  Set(t, 0x03, "{\\b ");  // BoldOn
-  Set(t, 0x04, "}");      // BoldOff
-  Set(t, '\\', "\\\\");
-  Set(t, '{', "\\{");
-  Set(t, '}', "\\}");
+  Set(t, kBoldOn, rtf::kBoldStart);
+  Set(t, kBoldOff, rtf::kBoldEnd);
+  for (int c = 0; c < 256; ++c) {
+    if (!rtf::IsEscaped(static_cast<char>(c))) continue;
+    const char escaped[] = {rtf::kEscape, static_cast<char>(c)};
+    Set(t, c, std::string_view(escaped, 2));
+  }
   // Code page 437 letters and signs the help viewer's fonts lack, by their plain forms.
   Set(t, 0x81, "u");  // u umlaut
   Set(t, 0xE6, "u");  // micro sign
@@ -257,22 +260,22 @@ class TopicWriter {
 
   // The context footnote: the prefix, the topic number, "}" and CR LF.
   void NumberFootnote(std::string_view prefix, std::uint16_t number) {
-    char* out = doc_.Room(prefix.size() + 5 + 3);
+    char* out = doc_.Room(prefix.size() + 5 + rtf::kFootnoteEnd.size());
     out = Put(out, prefix);
     out = PutNumber(out, number);
-    doc_.Wrote(Put(out, "}\r\n"));
+    doc_.Wrote(Put(out, rtf::kFootnoteEnd));
   }
 
   // A name footnote: the prefix, the name with a backslash before each backslash, "{" and
   // "}" (so that no name can close the footnote group early), then "}" and CR LF.
   void NameFootnote(std::string_view prefix, std::string_view name) {
-    char* out = doc_.Room(prefix.size() + 2 * name.size() + 3);
+    char* out = doc_.Room(prefix.size() + 2 * name.size() + rtf::kFootnoteEnd.size());
     out = Put(out, prefix);
     for (const char c : name) {
-      if (c == '\\' || c == '{' || c == '}') *out++ = '\\';
+      if (rtf::IsEscaped(c)) *out++ = rtf::kEscape;
       *out++ = c;
     }
-    doc_.Wrote(Put(out, "}\r\n"));
+    doc_.Wrote(Put(out, rtf::kFootnoteEnd));
   }
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
@@ -293,7 +296,7 @@ class TopicWriter {
     if (first) {
       if (!line.empty() && line[0] == ' ') start = 1;
     } else {
-      out = Put(out, "\\par");
+      out = Put(out, rtf::kParagraph);
       if (!line.empty() && line[0] != ' ') *out++ = ' ';
     }
     const char* p = line.data() + start;
@@ -313,7 +316,7 @@ class TopicWriter {
         *out++ = static_cast<char>(c);  // a code the block test flags but the table keeps
       }
     }
-    doc_.Wrote(Put(out, "\r\n"));
+    doc_.Wrote(Put(out, rtf::kLineEnd));
   }
 
   // Renders the body lines, given as `count` counted texts back to back. The bytes after
@@ -334,15 +337,15 @@ class TopicWriter {
   // number of bytes of the line after the mark.
   char* Link(char* out, std::size_t rest) {
     if (link_counter_ % 2 == 0) {
-      out = Put(out, "{\\uldb ");
+      out = Put(out, rtf::kJumpStart);
     } else {
       // What is rendered so far stays in the document should the resolution end the run.
       doc_.Wrote(out);
       const std::uint16_t number = ctx_.resolver.Resolve(link_counter_ / 2, ctx_.directory, body_);
       out = doc_.Room(kMostPerByte * (1 + rest) + kLineExtra);
-      out = Put(out, "}{\\v ");
+      out = Put(out, rtf::kJumpTarget);
       out = PutNumber(out, number);
-      *out++ = '}';
+      out = Put(out, rtf::kJumpEnd);
     }
     ++link_counter_;
     return out;
@@ -371,19 +374,21 @@ void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words) {
 void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
                  const TopicBody& body, const SwapStore::Stored& text) {
   TopicWriter w(ctx, body);
-  w.Raw("\\pard\\keepn\\li1060\\fi-1060\r\n");
-  w.NumberFootnote("#{\\footnote{#} ", number);
-  w.NameFootnote("${\\footnote{$} ", name.view());
-  w.Raw("+{\\footnote{+} l:0}\r\n");
-  w.NameFootnote("K{\\footnote{K} ", name.view());
-  w.Raw("{\\f0\\fs28\\keep ");
+  w.Raw(rtf::kTopicStart);
+  w.NumberFootnote(rtf::kNumberFootnote, number);
+  w.NameFootnote(rtf::kTitleFootnote, name.view());
+  w.Raw(rtf::kBrowseFootnote);
+  w.Raw(rtf::kBrowseSequence);
+  w.Raw(rtf::kFootnoteEnd);
+  w.NameFootnote(rtf::kKeywordFootnote, name.view());
+  w.Raw(rtf::kHeadingStart);
   w.Line(body.Title.empty() ? name.view() : body.Title.view(), true);
   if (!text.subtitle.empty()) {
-    w.Raw("{\\fs24 ");
+    w.Raw(rtf::kSubtitleStart);
     w.Line(text.subtitle, false);
-    w.Raw("}");
+    w.Raw(rtf::kSubtitleEnd);
   }
-  w.Raw("}\\par\\pard\\keep\r\n");
+  w.Raw(rtf::kHeadingEnd);
   // The lines are counted texts back to back: a length byte, then the bytes.
   w.BodyLines(text.lines, text.count);
 }
