@@ -3,7 +3,8 @@
 // sanitizer report, non-zero exit code (which covers "Internal error - invalid keyword number"
 // and "Swapping error 2") or malformed document is a finding, and so is any difference
 // between a run with worker threads (list files read in stretches cut at every separator)
-// and a run in one thread. With WRENBIC_FUZZ_SHOW set, the console output of each run is
+// and a run in one thread, and so is a document that the help source reader cannot read
+// back or reads differently from the checker. With WRENBIC_FUZZ_SHOW set, the console output of each run is
 // printed (to replay a finding).
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "help/help_topic.h"
+#include "help/rtf_reader.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
@@ -54,6 +57,22 @@ Output Convert(const wrenbic::MemoryFileSystem& input, std::size_t threads,
     Finding("non-zero exit code", text.substr(text.size() > 2000 ? text.size() - 2000 : 0));
   const wrenbic::testing::DocumentCheck document = wrenbic::testing::CheckDocument(out.document);
   if (!document.ok()) Finding("malformed document", document.problems.front());
+  wrenbic::RtfReader reader(out.document);
+  wrenbic::HelpTopic topic;
+  std::size_t topics = 0, jumps = 0;
+  while (reader.Next(&topic)) {
+    if (topics >= document.topics.size() ||
+        topic.jumps.size() != document.topics[topics].jumps.size() ||
+        topic.title != document.topics[topics].name) {
+      Finding("the reader reads a topic differently", topic.title);
+    }
+    ++topics;
+    jumps += topic.jumps.size();
+  }
+  if (reader.failed()) Finding("the reader cannot read the document", reader.Describe());
+  if (topics != document.topics.size() || jumps != document.link_count) {
+    Finding("the reader reads other topics", "");
+  }
   if (files.Exists("topics.swp")) Finding("topics.swp left behind", "");
   return out;
 }
