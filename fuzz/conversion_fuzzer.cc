@@ -4,8 +4,8 @@
 // and "Swapping error 2") or malformed document is a finding, and so is any difference
 // between a run with worker threads (list files read in stretches cut at every separator)
 // and a run in one thread, and so is a document that the help source reader cannot read
-// back or reads differently from the checker. With WRENBIC_FUZZ_SHOW set, the console output of each run is
-// printed (to replay a finding).
+// back or reads differently from the checker. With WRENBIC_FUZZ_SHOW set, the console output of
+// each run is printed (to replay a finding).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (topic.offset >= size) Finding("topic offset beyond the input");
     topics.push_back(topic);
   }
-  if (reader.failed() && reader.fault().offset > size) Finding("fault beyond the input");
+  const bool failed = reader.failed();
+  const std::size_t fault = reader.fault().offset;
+  if (failed && fault > size) Finding("fault beyond the input");
   for (const wrenbic::HelpTopic& read : topics) {
     reader.Seek(read.offset);
     if (!reader.Next(&topic) || !Same(read, topic)) Finding("topic reads differently again");
@@ -57,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wrenbic::RtfReader again(doc);
   while (again.Next(&topic)) {
   }
-  if (again.failed() != reader.failed() ||
-      (again.failed() && again.fault().offset != reader.fault().offset)) {
+  if (again.failed() != failed || (failed && again.fault().offset != fault)) {
     Finding("the fault differs on a second reading");
   }
   return 0;

@@ -29,7 +29,7 @@ struct HelpLine {
 // which ends the control word before it or is dropped by the writer, is not part of it. A
 // jump's visible text may stand in several spans, also on several lines.
 struct HelpTopic {
-  std::size_t offset = 0;   // where the topic starts in the document
+  std::size_t offset = 0;    // where the topic starts in the document
   std::uint32_t number = 0;  // the context number ("#" footnote)
   std::string title;         // the "$" footnote
   std::string browse;        // the "+" footnote
@@ -39,8 +39,8 @@ struct HelpTopic {
   HelpLine subtitle;           // the heading block's second line, when it has one
   std::vector<HelpLine> body;  // the body lines, in order
   std::vector<HelpSpan> spans;
-  std::string text;                  // the spans' texts, back to back
-  std::vector<std::uint32_t> jumps;  // jump k's target topic number
+  std::string text;                       // the spans' texts, back to back
+  std::vector<std::uint32_t> jumps;       // jump k's target topic number
   std::vector<std::size_t> jump_offsets;  // where jump k starts in the document
 
   std::span<const HelpSpan> Spans(const HelpLine& line) const {

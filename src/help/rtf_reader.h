@@ -29,12 +29,14 @@ class RtfReader {
   // Reads the topic at the current position into *topic and moves past it; false at the end
   // of the document (failed() is false then) and on a fault.
   bool Next(HelpTopic* topic);
-  // Goes to a topic read before, by its HelpTopic::offset, to read it again.
+  // Goes to a topic read before, by its HelpTopic::offset, to read it again; a fault found
+  // before is forgotten.
   void Seek(std::size_t offset) {
     pos_ = offset;
     header_read_ = true;
     may_end_ = false;
     ended_ = false;
+    failed_ = false;
   }
 
   bool failed() const { return failed_; }
@@ -49,8 +51,7 @@ class RtfReader {
   bool Footnote(std::string_view prefix, std::string* text, std::string_view what);
   bool Line(HelpTopic* topic, HelpLine* line, bool first);
   bool Body(HelpTopic* topic);
-  void AddText(HelpTopic* topic, const HelpLine& line, std::size_t at, std::size_t size,
-               int bold);
+  void AddText(HelpTopic* topic, const HelpLine& line, std::size_t at, std::size_t size, int bold);
 
   std::string_view doc_;
   std::size_t pos_ = 0;

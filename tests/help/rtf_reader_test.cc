@@ -77,12 +77,13 @@ std::vector<HelpTopic> ReadAll(RtfReader* reader) {
 
 TEST(RtfReaderTest, ReadsWhatTheWriterWrites) {
   const std::vector<Written> written = {
-      {"214CD", "214CD - DOS 2+ - \"EXIT\" - TERMINATE",
+      {"214CD",
+       "214CD - DOS 2+ - \"EXIT\" - TERMINATE",
        std::string("see ") + kL + "INT 21" + kL,
        {" INT 21 - DOS", "", std::string(" \\{x}") + kL + "AH=4Ch" + kL + " and" + kL + "bold" + kL,
         "no space", "  two spaces", " "}},
-      {"a}{\\b name", "", "", {}},     // the heading shows the name; no body
-      {"", "", "", {"", "", "x"}},     // an absent name; empty first lines
+      {"a}{\\b name", "", "", {}},  // the heading shows the name; no body
+      {"", "", "", {"", "", "x"}},  // an absent name; empty first lines
   };
   const std::string doc = Document(written, {"bold", "DOS"});
   RtfReader reader(doc);
@@ -102,8 +103,9 @@ TEST(RtfReaderTest, ReadsWhatTheWriterWrites) {
   std::vector<std::string> body;
   for (const HelpLine& line : t.body) body.push_back(Show(t, line));
   // A line's first space is not shown; the link counter runs on from the subtitle.
-  EXPECT_EQ(body, (std::vector<std::string>{"INT 21 - [DOS]", "", "\\{x}<AH=4Ch|1001> and<[bold]|1002>",
-                                            "no space", " two spaces", ""}));
+  EXPECT_EQ(body,
+            (std::vector<std::string>{"INT 21 - [DOS]", "", "\\{x}<AH=4Ch|1001> and<[bold]|1002>",
+                                      "no space", " two spaces", ""}));
   EXPECT_EQ(t.jumps, (std::vector<std::uint32_t>{1000, 1001, 1002}));
   EXPECT_EQ(doc.substr(t.jump_offsets[1], 7), "{\\uldb ");
 
@@ -120,10 +122,11 @@ TEST(RtfReaderTest, JumpsOverLineEndsAndNestedBold) {
   // a marked line is cut) goes on over the line end; bold words marked inside each other
   // nest.
   const std::string doc =
-      Document({{"T", std::string("head ") + kL + "open",
+      Document({{"T",
+                 std::string("head ") + kL + "open",
                  "",
-                 {std::string(" still") + kL + " after", std::string(" ") + kOn + "a" + kOn + "b" +
-                                                             kOff + "c" + kOff + " d"}}});
+                 {std::string(" still") + kL + " after",
+                  std::string(" ") + kOn + "a" + kOn + "b" + kOff + "c" + kOff + " d"}}});
   RtfReader reader(doc);
   const std::vector<HelpTopic> topics = ReadAll(&reader);
   ASSERT_FALSE(reader.failed()) << reader.Describe();
@@ -293,7 +296,10 @@ TEST(RtfReaderTest, FaultsNameTheByteAndWhatWasExpected) {
   const std::vector<Case> cases = {
       {"", 0, "the header"},
       {"{\\rtf1\\ansi\\deff0 plain text}", 7, "the header"},
-      {std::string("\x7F" "ELF\x02\x01\x01", 7), 0, "the header"},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01",
+                   7),
+       0, "the header"},
       {good + "\r\n", good.size(), "the end of the file after"},
       {replaced("#{\\footnote{#} 1}", "#{\\footnote{#} 01}"), topic + 28 + 15, "number"},
       {replaced("#{\\footnote{#} 1}", "#{\\footnote{#} 65536}"), topic + 28 + 15, "number"},

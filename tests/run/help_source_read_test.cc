@@ -62,12 +62,9 @@ TEST(HelpSourceReadTest, SampleList) {
 
 TEST(HelpSourceReadTest, PathologicalInputs) {
   const std::vector<std::pair<std::string, std::string>> inputs = {
-      {"packed", PackedReferenceList(40)},
-      {"long topic", LongTopicList(3000)},
-      {"shared keys", SharedKeyList(30, 4)},
-      {"unresolved", UnresolvedLinkList(400)},
-      {"no line end", NoLineEndList(1 << 14)},
-      {"random", RandomBytes(1 << 16, 61)},
+      {"packed", PackedReferenceList(40)},       {"long topic", LongTopicList(3000)},
+      {"shared keys", SharedKeyList(30, 4)},     {"unresolved", UnresolvedLinkList(400)},
+      {"no line end", NoLineEndList(1 << 14)},   {"random", RandomBytes(1 << 16, 61)},
       {"binary", BinaryList(1 << 18, 61, 4096)},
   };
   for (const auto& [name, contents] : inputs) {
