@@ -1,0 +1,121 @@
+#include "html/site_builder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "help/help_topic.h"
+#include "help/rtf_reader.h"
+#include "html/chm_compiler.h"
+#include "html/help_project.h"
+#include "html/keyword_index.h"
+#include "html/search_data.h"
+#include "html/site_assets.h"
+#include "html/site_catalog.h"
+#include "html/site_folder.h"
+#include "html/topic_page.h"
+#include "platform/run_stop.h"
+
+namespace wrenbic {
+
+namespace {
+
+[[noreturn]] void Stop(int code, const std::string& message) {
+  throw RunStop{code, "wrenbic-html: " + message};
+}
+
+std::string PagePath(std::uint32_t number) { return "topics/" + std::to_string(number) + ".html"; }
+
+}  // namespace
+
+SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner& runner) {
+  SiteReport report;
+  if (options.chm && !runner.Find(kChmCompiler)) {
+    Stop(ENOENT, "--chm needs " + std::string(kChmCompiler) +
+                     " on the PATH; on Debian it comes with the package " +
+                     std::string(kChmCompilerPackage) + " (apt-get install " +
+                     std::string(kChmCompilerPackage) + ")");
+  }
+  std::string document;
+  int error = 0;
+  if (!tree.ReadFile(options.input, &document, &error)) {
+    Stop(error, "cannot read " + options.input + ": " + std::strerror(error));
+  }
+  SiteCatalog catalog;
+  std::string fault;
+  if (!catalog.Read(document, &fault)) Stop(kExitFailed, options.input + ": " + fault);
+  const std::vector<CatalogTopic>& topics = catalog.topics();
+
+  SiteFolder site(tree, options.output);
+  site.MakeFolder("topics");
+  std::vector<std::string> files = {"index.html", "keywords.html"};
+  files.reserve(topics.size() + 5);
+
+  // The pages, in document order; the first topic is the start page as well.
+  RtfReader reader(document);
+  HelpTopic topic;
+  std::string page;
+  MissingJumps missing;
+  std::vector<ContentsEntry> contents;
+  for (std::size_t i = 0; i < topics.size(); ++i) {
+    if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
+    page.clear();
+    RenderTopicPage(topic, catalog, i, kTopicPage, &page, &missing);
+    files.push_back(PagePath(topic.number));
+    site.Write(files.back(), page);
+    if (i == 0) {
+      page.clear();
+      RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr);
+      site.Write("index.html", page);
+      RtfReader again(document);
+      HelpTopic target;
+      contents = Contents(catalog, topic, [&](std::size_t at) -> const HelpTopic& {
+        again.Seek(topics[at].offset);
+        if (!again.Next(&target)) Stop(kExitFailed, options.input + ": " + again.Describe());
+        return target;
+      });
+    }
+  }
+  const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
+  page.clear();
+  RenderKeywordPage(catalog, keywords, &page);
+  site.Write("keywords.html", page);
+  page.clear();
+  RenderSearchData(catalog, &page);
+  site.Write("search-data.js", page);
+  site.Write("search.js", kSearchScript);
+  site.Write("style.css", kStyleSheet);
+  for (const char* asset : {"search-data.js", "search.js", "style.css"}) files.push_back(asset);
+
+  page.clear();
+  RenderHelpProject(catalog, files, &page);
+  site.Write("intwin.hhp", page);
+  page.clear();
+  RenderHelpContents(contents, &page);
+  site.Write("intwin.hhc", page);
+  page.clear();
+  RenderHelpIndex(catalog, keywords, &page);
+  site.Write("intwin.hhk", page);
+
+  if (options.chm) {
+    std::string failure;
+    if (!CompileChm(runner, tree, site.path(), &failure)) {
+      Stop(kExitFailed, failure + " (" + site.destination() + " is left as it was)");
+    }
+  }
+  if (missing.count > 0) {
+    report.warnings.push_back(
+        "wrenbic-html: warning: " + std::to_string(missing.count) + " jump" +
+        (missing.count == 1 ? " leads" : "s lead") +
+        " to a topic number that no topic has, kept as plain text; the first, in topic " +
+        std::to_string(missing.topic) + ", to " + std::to_string(missing.target) + " at byte " +
+        std::to_string(missing.offset) + " of " + options.input);
+  }
+  const std::string warning = site.Commit();
+  if (!warning.empty()) report.warnings.push_back(warning);
+  report.lines.push_back(std::to_string(topics.size()) + " topics: " + site.destination() +
+                         "/index.html");
+  if (options.chm) report.lines.push_back("help file: " + site.destination() + "/intwin.chm");
+  return report;
+}
+
+}  // namespace wrenbic

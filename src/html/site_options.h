@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wrenbic {
+
+// What the command line asks for: wrenbic-html [-o DIR] [--chm] [FILE].
+struct SiteOptions {
+  std::string input = "intwin.rtf";
+  std::string output = "intwin-html";
+  bool chm = false;
+  bool help = false;  // -h or --help: print the usage text and do nothing else
+};
+
+inline constexpr int kExitUsage = 64;  // a command line that asks for nothing it can do
+inline constexpr int kExitFailed = 1;  // the input is no help source, or chmcmd failed
+
+// The usage text, lines ending with LF.
+extern const char kSiteUsage[];
+
+// Reads the arguments (without the program's name); false with *error set (one line) when
+// they ask for something unknown or are incomplete.
+bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options,
+                      std::string* error);
+
+}  // namespace wrenbic
