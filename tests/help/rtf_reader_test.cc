@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help/render_buffer.h"
 #include "help/rtf_syntax.h"
-#include "help/rtf_writer.h"
 #include "help/topic_body.h"
-#include "help/topic_directory.h"
+#include "support/help_source.h"
 
 namespace wrenbic {
 namespace {
@@ -20,39 +18,11 @@ constexpr char kL = kLinkMark;
 constexpr char kOn = kBoldOn;
 constexpr char kOff = kBoldOff;
 
-// Gives link k of every topic the number 1000 + k.
-class NumberingResolver : public LinkResolver {
- public:
-  std::uint16_t Resolve(std::size_t k, const TopicDirectory&, const TopicBody&) override {
-    return static_cast<std::uint16_t>(1000 + k);
-  }
-};
+using testing::WrittenTopic;
+using Written = WrittenTopic;
 
-// A topic as the writer gets it.
-struct Written {
-  std::string name;
-  std::string title;  // empty: the heading shows the name
-  std::string subtitle;
-  std::vector<std::string> lines;
-};
-
-// The document the writer makes of the topics, numbered from 1, with `bold` as bold words.
 std::string Document(const std::vector<Written>& topics, const std::vector<Text255>& bold = {}) {
-  TopicDirectory directory;
-  NumberingResolver resolver;
-  std::string doc(rtf::kHeader);
-  for (std::size_t i = 0; i < topics.size(); ++i) {
-    TopicBody body;
-    if (!topics[i].title.empty()) body.SetTitle(topics[i].title);
-    if (!topics[i].subtitle.empty()) body.SetSubtitle(topics[i].subtitle);
-    for (const std::string& line : topics[i].lines) body.AddLine(line);
-    RenderBuffer out;
-    RenderContext ctx{out, directory, bold, resolver};
-    RenderTopic(ctx, static_cast<std::uint16_t>(i + 1), topics[i].name, body, TextInMemory(body));
-    if (i > 0) doc += rtf::kPageBreak;
-    doc += out.view();
-  }
-  return doc + std::string(rtf::kDocumentEnd);
+  return testing::HelpSource(topics, bold);
 }
 
 // A line of a topic read back, in a form that shows its marks: bold text between [ and ],
