@@ -177,9 +177,13 @@
     var found = find(text);
     var html = [];
     for (var i = 0; i < found.length; i++) {
+      // The name in bold, then the heading line; a heading that starts with the name shows
+      // it once.
       var t = found[i].topic;
-      html.push("<a href=\"" + root + "topics/" + t.number + ".html\"><b>" + escapeHtml(t.title.trim()) +
-                "</b>" + escapeHtml(t.heading) + "</a>");
+      var name = t.title.trim();
+      var rest = t.heading.lastIndexOf(name, 0) === 0 ? t.heading.slice(name.length) : " " + t.heading;
+      html.push("<a href=\"" + root + "topics/" + t.number + ".html\"><b>" + escapeHtml(name) +
+                "</b>" + escapeHtml(rest) + "</a>");
     }
     list.innerHTML = html.length ? html.join("") : "<p>No topic found.</p>";
     list.hidden = false;
