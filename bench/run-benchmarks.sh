@@ -155,3 +155,6 @@ PYTHON
 echo
 echo "pathological inputs, whole conversion in memory (bench/conversion_bench):"
 "$build/bench/conversion_bench" --benchmark_filter='BM_Pathological' 2> /dev/null
+
+# wrenbic-html on release 61 (bench/html-benchmarks.sh prints its own figures).
+"$repo/bench/html-benchmarks.sh" "$build" "$lists"

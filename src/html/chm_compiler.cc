@@ -31,7 +31,9 @@ bool CompileChm(ProgramRunner& runner, FolderTree& tree, const std::string& fold
   int error = 0;
   tree.RemoveFile(chm, &error);  // none may be left from before
   ChildResult result;
-  const std::vector<std::string> argv = {std::string(kChmCompiler), "intwin.hhp"};
+  // Every file of the site is listed in the project, so the compiler need not look through
+  // the pages for more (which takes it a while on a release).
+  const std::vector<std::string> argv = {std::string(kChmCompiler), "--no-html-scan", "intwin.hhp"};
   if (!runner.Run(argv, folder, &result, &error)) {
     *failure = std::string(kChmCompiler) + " could not be started: " + std::strerror(error);
     return false;

@@ -17,7 +17,7 @@ class CannedCompiler : public ProgramRunner {
   bool Find(std::string_view) override { return true; }
   bool Run(const std::vector<std::string>& argv, const std::string& folder, ChildResult* result,
            int*) override {
-    EXPECT_EQ(argv, (std::vector<std::string>{"chmcmd", "intwin.hhp"}));
+    EXPECT_EQ(argv, (std::vector<std::string>{"chmcmd", "--no-html-scan", "intwin.hhp"}));
     EXPECT_EQ(folder, "site");
     if (chm_ != nullptr) tree_.files["site/intwin.chm"] = chm_;
     result->output = output_;

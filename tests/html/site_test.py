@@ -191,8 +191,10 @@ def test_chm(args):
         return [f"no {chm}, or an empty one"]
     listed = subprocess.run(["chmls", "-p", "-n", "list", chm], capture_output=True, text=True,
                             check=True).stdout.split()
+    # $FIftiMain is the full-text index: the project's option for it is spelt as chmcmd
+    # reads it (an option it does not know it ignores without a word).
     wanted = {"/index.html", "/keywords.html", "/intwin.hhc", "/intwin.hhk", "/search.js",
-              "/search-data.js", "/style.css"}
+              "/search-data.js", "/style.css", "/$FIftiMain"}
     wanted |= {f"/topics/{n}" for n in os.listdir(os.path.join(site.site, "topics"))}
     problems = [f"{chm} lacks {name}" for name in sorted(wanted - set(listed))]
     twice = {name for name in listed if listed.count(name) > 1}

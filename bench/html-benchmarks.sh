@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Prints wrenbic-html's speed and memory figures on release 61:
+#   - its intwin.rtf rendered into a new folder, and side by side in the same rounds
+#     (render, copy, render, copy, ...) `cp -r` of the finished site to a new place, the cost
+#     of creating those files at all: medians and the median of the rounds' ratios; also the
+#     render over the site of the round before, which it replaces;
+#   - the peak resident memory of a render (from /usr/bin/time -v);
+#   - chmcmd compiling the site's HTML Help project (when chmcmd is installed);
+#   - the search in headless chromium (when chromium, chromedriver and python3-selenium are
+#     installed): loading the search data the first time the box is used, and the time from
+#     typing a query to the results shown, per query.
+# The targets are printed next to the figures; nothing here fails when one is missed.
+#
+# Usage: bench/html-benchmarks.sh [build-folder] [lists-folder]
+#   build-folder  default build-bench in the repository, configured with the "bench" preset
+#                 when it does not exist yet
+#   lists-folder  default ../shared/lists beside the repository; must hold release-61
+# Environment: RUNS (timed rounds, default 7), CHM_RUNS (chmcmd runs, default 1).
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$repo/build-bench}"
+lists="${2:-$repo/../shared/lists}"
+runs="${RUNS:-7}"
+chm_runs="${CHM_RUNS:-1}"
+
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+case "$lists" in /*) ;; *) lists="$PWD/$lists" ;; esac
+
+release="$lists/release-61"
+if [ ! -d "$release" ]; then
+  echo "no release 61 at $release; give the lists folder as the second argument" >&2
+  exit 2
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "/usr/bin/time is needed for the peak resident memory (Debian package: time)" >&2
+  exit 2
+fi
+
+log="$(mktemp "${TMPDIR:-/tmp}/wrenbic-build.XXXXXX")"
+if ! { [ -f "$build/CMakeCache.txt" ] || (cd "$repo" && cmake --preset bench -B "$build"); } \
+  > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic wrenbic-html >> "$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "building in $build failed (log: $log)" >&2
+  exit 1
+fi
+rm -f "$log"
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/wrenbic-html-bench.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/list"
+cp "$release"/* "$scratch/list/"
+chmod -R u+w "$scratch/list"
+(cd "$scratch/list" && "$build/wrenbic" > /dev/null)
+
+echo
+echo "wrenbic-html, release 61:"
+# The system's Python, which has Debian's python3-selenium.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" - "$build/wrenbic-html" "$scratch" "$runs" "$chm_runs" <<'PYTHON'
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+html, scratch, runs, chm_runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+rtf = os.path.join(scratch, "list", "intwin.rtf")
+
+
+def wall(args, cwd=scratch):
+    start = time.perf_counter()
+    done = subprocess.run(args, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          text=True)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{args[0]} ended with exit code {done.returncode}: {done.stderr}")
+    return seconds
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+# Rounds of: a render into a new folder, the copy of that site to a new place, a render over
+# the site before. The first round warms the caches and is not counted.
+render, copy, again = [], [], []
+for i in range(runs + 1):
+    site, copied = os.path.join(scratch, "site"), os.path.join(scratch, "copy")
+    r = wall([html, "-o", site, rtf])
+    c = wall(["cp", "-r", site, copied])
+    a = wall([html, "-o", site, rtf])
+    shutil.rmtree(site)
+    shutil.rmtree(copied)
+    if i > 0:
+        render.append(r)
+        copy.append(c)
+        again.append(a)
+ratios = [r / c for r, c in zip(render, copy)]
+wall([html, "-o", os.path.join(scratch, "site"), rtf])
+site = os.path.join(scratch, "site")
+pages = len(os.listdir(os.path.join(site, "topics")))
+size = sum(os.path.getsize(os.path.join(root, f)) for root, _, files in os.walk(site)
+           for f in files)
+print(f"  {pages} topic pages, {size / 1e6:.1f} MB in all, from {os.path.getsize(rtf) / 1e6:.1f}"
+      f" MB of intwin.rtf")
+print(f"  render             median {statistics.median(render) * 1e3:8.1f} ms  "
+      f"(min {min(render) * 1e3:.1f}, max {max(render) * 1e3:.1f}; {runs} runs)")
+print(f"  cp -r of the site  median {statistics.median(copy) * 1e3:8.1f} ms")
+print(f"  render / cp -r            {statistics.median(ratios):8.2f}  (median of the rounds' ratios)")
+print(f"  render over the site before  median {statistics.median(again) * 1e3:8.1f} ms")
+
+timed = subprocess.run(["/usr/bin/time", "-v", html, "-o", os.path.join(scratch, "rss"), rtf],
+                       cwd=scratch, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr)
+rss_kb = int(match.group(1)) if match else -1
+print(f"  peak resident             {rss_kb / 1024:8.1f} MB")
+
+if shutil.which("chmcmd"):
+    # The whole run with --chm; the compile is what it takes beyond the render.
+    with_chm = os.path.join(scratch, "chm")
+    times = [wall([html, "--chm", "-o", with_chm, rtf]) for _ in range(chm_runs)]
+    chm = statistics.median(times) - statistics.median(render)
+    print(f"  with --chm                {statistics.median(times):8.1f} s  ({chm_runs} run(s)): "
+          f"the compile about {chm:.1f} s; intwin.chm "
+          f"{os.path.getsize(os.path.join(with_chm, 'intwin.chm')) / 1e6:.1f} MB")
+else:
+    print("  chmcmd not installed: the compile is not timed")
+
+# The search in the browser.
+latency = None
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+    browser = shutil.which("chromium") and shutil.which("chromedriver")
+except ImportError:
+    browser = None
+if browser:
+    profile = tempfile.mkdtemp(prefix="wrenbic-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    try:
+        driver.get("file://" + os.path.join(site, "topics", "1.html"))
+        # The first use: the data script loaded and read.
+        load = driver.execute_async_script("""
+            var done = arguments[0], start = performance.now();
+            var box = document.getElementById('search');
+            box.dispatchEvent(new Event('focus'));
+            (function wait() {
+              if (window.wrenbicSearch.find('x') !== null) done(performance.now() - start);
+              else setTimeout(wait, 1);
+            })();""")
+        print(f"  search data loaded on first use  {load:8.1f} ms")
+        queries = ["INT 21/AH=4Ch", "int 21 4c", "INT 2F/AX=1600h", "terminate with return code",
+                   "214CD", "video", "a", "PORT 60h"]
+        times = []
+        for query in queries:
+            # From the input event to the results in the page, after the browser has drawn
+            # them.
+            found, drawn = driver.execute_async_script("""
+                var done = arguments[1], box = document.getElementById('search');
+                box.value = arguments[0];
+                var start = performance.now();
+                box.dispatchEvent(new Event('input'));
+                var found = performance.now() - start;
+                requestAnimationFrame(function () { done([found, performance.now() - start]); });""",
+                query)
+            shown = len(driver.find_elements(By.CSS_SELECTOR, "#results a"))
+            times.append(drawn)
+            print(f"  search {query!r:30} {found:6.1f} ms in the page, {drawn:6.1f} ms to the next"
+                  f" frame  ({shown} results)")
+        latency = max(times)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+else:
+    print("  chromium, chromedriver or python3-selenium not installed: the search is not timed")
+
+print()
+print("targets (reported, not enforced):")
+print(f"  render within 1.5 x cp -r of the site: {statistics.median(ratios):.2f} x  "
+      f"{verdict(statistics.median(ratios) <= 1.5)}")
+print(f"  peak resident <= 48 MB:                {rss_kb / 1024:.1f} MB  "
+      f"{verdict(0 <= rss_kb <= 48 * 1024)}")
+if latency is not None:
+    print(f"  search results within 100 ms:          {latency:.1f} ms (slowest query)  "
+          f"{verdict(latency <= 100)}")
+PYTHON
