@@ -1,12 +1,13 @@
 #include "help/topic_directory.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/run_stop.h"
+#include "platform/serial_number.h"
+#include "platform/task_group.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
@@ -41,10 +42,7 @@ std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
 
 }  // namespace
 
-std::uint64_t TopicDirectory::NextState() {
-  static std::atomic<std::uint64_t> counter{0};
-  return ++counter;
-}
+std::uint64_t TopicDirectory::NextState() { return NextSerialNumber(); }
 
 // Room for the entries of a whole release from the start: the slots are only touched as
 // entries come, and growing would copy them all again midway.
@@ -107,20 +105,11 @@ void TopicDirectory::Sort(WorkerPool* sorters) const {
     for (std::size_t k = 0; k <= parts; ++k) {
       bounds.push_back(static_cast<std::ptrdiff_t>(unsorted * k / parts));
     }
-    std::vector<Completion> done(parts - 1);
-    const auto sort_part = [&](std::size_t k) {
-      std::sort(middle + bounds[k], middle + bounds[k + 1], before);
-      done[k - 1].Done();
-    };
-    for (std::size_t k = 1; k < parts; ++k) {
-      try {
-        sorters->Submit([&sort_part, k] { sort_part(k); });
-      } catch (const std::bad_alloc&) {
-        sort_part(k);  // not handed over: sorted here
+    ParallelFor(*sorters, parts, 1, [&](std::size_t begin, std::size_t end, std::size_t) {
+      for (std::size_t k = begin; k < end; ++k) {
+        std::sort(middle + bounds[k], middle + bounds[k + 1], before);
       }
-    }
-    std::sort(middle, middle + bounds[1], before);
-    for (Completion& part : done) part.Wait();
+    });
     for (std::size_t k = 1; k < parts; ++k) {
       std::inplace_merge(middle, middle + bounds[k], middle + bounds[k + 1], before);
     }

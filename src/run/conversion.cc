@@ -15,8 +15,8 @@
 #include "platform/run_stop.h"
 #include "run/built_in_topics.h"
 #include "run/user_lists.h"
+#include "source/in_order_output.h"
 #include "source/index_topics.h"
-#include "source/list_reader.h"
 #include "text/upper_case.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
@@ -75,7 +75,7 @@ struct RunStores {
   explicit RunStores(Platform& platform)
       : pool(platform.worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
-             /*background=*/platform.worker_threads > 0),
+             &pool),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
@@ -86,7 +86,6 @@ struct RunStores {
   IncompleteLog log;
   IndexTopics topics;
   BoldWords bold_words;
-  PieceStock pieces;
 };
 
 // `scratch_made` is set once the run may have created topics.swp, so that a run that stops
@@ -129,12 +128,9 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   MakeCategoryTopics(topics, stores->used_names, console);
 
   MarkContext mark{console, stores->log};
-  ReaderContext reader{
-      platform.files, console, platform.memory, stores->used_names, stores->swap,
-      directory,      mark,    topics,          &stores->pool,      &stores->pieces};
-  reader.stretch_bytes = platform.stretch_bytes;
-  ReadFilePlan(reader);
-  stores->pieces.Clear();
+  ListStores reading{platform.files, platform.memory, stores->used_names, stores->swap, directory,
+                     mark,           topics};
+  ReadFilePlan(reading, stores->pool, platform.stretch_bytes);
   RegisterBuiltInTopics(topics, directory, stores->swap);
 
   int error = 0;

@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "source/in_order_output.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"
 #include "text/hex_byte.h"
@@ -96,7 +97,7 @@ class ReaderFixture {
   bool Process(const std::string& name, std::string contents,
                const Text255& fixed_title = Text255()) {
     files.Add(name, std::move(contents));
-    return ProcessFile(ctx, name, fixed_title);
+    return ProcessFile(stores, name, fixed_title);
   }
 
   // Every registered name, in directory order.
@@ -145,7 +146,7 @@ class ReaderFixture {
   IncompleteLog log;  // writes nowhere
   MarkContext mark{console, log};
   IndexTopics topics;
-  ReaderContext ctx{files, console, memory, used_names, swap, directory, mark, topics};
+  ListStores stores{files, memory, used_names, swap, directory, mark, topics};
 
  private:
   NamedTopic Make(const Text255& name, std::size_t capacity) {

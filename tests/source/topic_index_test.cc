@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "source/reader_fixture.h"
+#include "source/table_marker.h"
+#include "source/table_topic.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
