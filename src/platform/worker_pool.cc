@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/processor_count.h"
+
 namespace wrenbic {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -48,9 +50,7 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
 }
 
 std::size_t WorkerPool::DefaultThreads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (processors <= 1) return 0;
-  return std::min<std::size_t>(processors - 1, kMostThreads);
+  return WorkerThreadsFor(UsableProcessors(SystemProcessorFacts()), kMostThreads);
 }
 
 void WorkerPool::Work() {

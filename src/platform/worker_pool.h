@@ -70,10 +70,11 @@ class WorkerPool {
   void Submit(std::function<void()> job, bool urgent = false);
   std::size_t threads() const { return threads_.size(); }
 
-  // The threads a run uses on this machine: one fewer than its processors, at most
-  // kMostThreads, none on a single processor. Beyond eight the run's own thread, which puts
-  // the results together, sets the pace, and every further thread only adds to the peak
-  // memory (release 61 converts no faster with ten).
+  // The threads a run uses: one fewer than the processors the process may use (its CPU
+  // affinity and cgroup CPU limit, see processor_count.h), at most kMostThreads, none on a
+  // single processor. Beyond eight the run's own thread, which puts the results together,
+  // sets the pace, and every further thread only adds to the peak memory (release 61
+  // converts no faster with ten).
   static std::size_t DefaultThreads();
   static constexpr std::size_t kMostThreads = 8;
 

@@ -15,6 +15,7 @@
 #include "platform/run_stop.h"
 #include "run/built_in_topics.h"
 #include "run/naming.h"
+#include "run/thread_setting.h"
 #include "run/user_lists.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"
@@ -72,10 +73,10 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 
 // Everything one run owns, created in this order. Nothing outlives the run.
 struct RunStores {
-  explicit RunStores(Platform& platform)
-      : pool(platform.worker_threads),
+  RunStores(Platform& platform, std::size_t worker_threads)
+      : pool(worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
-             /*background=*/platform.worker_threads > 0),
+             /*background=*/worker_threads > 0),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
@@ -96,6 +97,8 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   console.Line("");
   console.Line(Banner());
   console.Line("");
+  const std::size_t worker_threads =
+      ChooseWorkerThreads(platform.threads_setting, platform.worker_threads, console);
 
   for (const std::string& arg : args) {
     if (!AsksForUsage(arg)) continue;
@@ -111,7 +114,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   }
 
   *scratch_made = true;
-  auto stores = std::make_unique<RunStores>(platform);
+  auto stores = std::make_unique<RunStores>(platform, worker_threads);
   if (!stores->log.opened()) {
     // The run can do without the log, but the user should know why it stays missing.
     console.Line(std::string(kIncompleteLogName) + " cannot be created - " +
