@@ -6,9 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "help/limits.h"
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -7,6 +7,8 @@
 #include "run/optional_text_file.h"
 #include "source/stretch_reader.h"
 #include "source/topic_index.h"
+#include "text/expand_tabs.h"
+#include "text/hex_byte.h"
 
 namespace wrenbic {
 

@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "help/swap_store.h"
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/naming.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

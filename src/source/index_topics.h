@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -7,12 +7,13 @@
 #include <optional>
 #include <utility>
 
-#include "help/upper_case.h"
+#include "help/used_names.h"
 #include "platform/line_reader.h"
-#include "run/naming.h"
 #include "source/separator.h"
 #include "source/title_words.h"
 #include "source/topic_index.h"
+#include "text/expand_tabs.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
 #include "platform/file_system.h"
 #include "platform/worker_pool.h"
 #include "source/separator.h"
+#include "text/text255.h"
 #include "xref/prepared_marks.h"
 
 namespace wrenbic {

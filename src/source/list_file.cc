@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "help/topic_body.h"
-#include "help/upper_case.h"
 #include "source/separator.h"
 #include "source/title_words.h"
 #include "source/topic_index.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {

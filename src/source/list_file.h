@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "help/text255.h"
 #include "source/index_topics.h"
 #include "source/line_preparer.h"
 #include "source/list_reader.h"
 #include "source/reader_state.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

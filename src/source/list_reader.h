@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "help/swap_store.h"
-#include "help/text255.h"
 #include "help/topic_directory.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "platform/worker_pool.h"
-#include "run/naming.h"
 #include "source/index_topics.h"
 #include "source/line_preparer.h"
+#include "text/text255.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {

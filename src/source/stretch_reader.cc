@@ -14,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "help/limits.h"
-#include "run/naming.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "source/line_preparer.h"
 #include "source/list_file.h"
+#include "text/limits.h"
 #include "xref/incomplete_log.h"
 
 namespace wrenbic {

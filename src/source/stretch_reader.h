@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "help/text255.h"
 #include "platform/file_system.h"
 #include "source/list_reader.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -10,7 +10,7 @@
 #endif
 
 #include "help/topic_directory.h"
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "source/list_reader.h"
 #include "source/reader_state.h"
+#include "text/text255.h"
 #include "xref/link_marker.h"
 #include "xref/prepared_marks.h"
 

@@ -12,9 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "help/text_hash.h"
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
+#include "text/text_hash.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

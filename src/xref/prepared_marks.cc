@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "help/limits.h"
 #include "platform/run_stop.h"
+#include "text/limits.h"
 
 namespace wrenbic {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
+#include "text/text255.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
 #include "platform/worker_pool.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "help/swap_store.h"
 #include "help/topic_directory.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "platform/run_stop.h"
-#include "run/naming.h"
 #include "run/user_lists.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"

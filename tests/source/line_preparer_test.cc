@@ -12,8 +12,8 @@
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/worker_pool.h"
-#include "run/naming.h"
 #include "source/separator.h"
+#include "text/expand_tabs.h"
 #include "xref/incomplete_log.h"
 
 namespace wrenbic {
