@@ -1,6 +1,5 @@
 #include "platform/worker_pool.h"
 
-#include <algorithm>
 #include <mutex>
 #include <utility>
 
