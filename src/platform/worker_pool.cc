@@ -1,7 +1,8 @@
 #include "platform/worker_pool.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "platform/processor_count.h"
 
 namespace wrenbic {
 
@@ -43,9 +44,7 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
 }
 
 std::size_t WorkerPool::DefaultThreads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (processors <= 1) return 0;
-  return std::min<std::size_t>(processors - 1, kMostThreads);
+  return WorkerThreadsFor(UsableProcessors(SystemProcessorFacts()), kMostThreads);
 }
 
 std::size_t WorkerPool::Available() const {

@@ -27,8 +27,9 @@ class WorkerPool {
   void Submit(std::function<void()> job, bool urgent = false);
   std::size_t threads() const { return threads_.size(); }
 
-  // The threads a run uses on this machine: one fewer than its processors, at most
-  // kMostThreads, none on a single processor.
+  // The threads a run uses: one fewer than the processors the process may use (its CPU
+  // affinity and cgroup CPU limit, see processor_count.h), at most kMostThreads, none on a
+  // single processor.
   static std::size_t DefaultThreads();
   static constexpr std::size_t kMostThreads = 8;
 

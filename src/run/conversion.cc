@@ -14,6 +14,7 @@
 #include "help/used_names.h"
 #include "platform/run_stop.h"
 #include "run/built_in_topics.h"
+#include "run/thread_setting.h"
 #include "run/user_lists.h"
 #include "source/in_order_output.h"
 #include "source/index_topics.h"
@@ -72,8 +73,8 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 
 // Everything one run owns, created in this order. Nothing outlives the run.
 struct RunStores {
-  explicit RunStores(Platform& platform)
-      : pool(platform.worker_threads),
+  RunStores(Platform& platform, std::size_t worker_threads)
+      : pool(worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
              &pool),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
@@ -95,6 +96,8 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   console.Line("");
   console.Line(Banner());
   console.Line("");
+  const std::size_t worker_threads =
+      ChooseWorkerThreads(platform.threads_setting, platform.worker_threads, console);
 
   for (const std::string& arg : args) {
     if (!AsksForUsage(arg)) continue;
@@ -110,7 +113,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   }
 
   *scratch_made = true;
-  auto stores = std::make_unique<RunStores>(platform);
+  auto stores = std::make_unique<RunStores>(platform, worker_threads);
   if (!stores->log.opened()) {
     // The run can do without the log, but the user should know why it stays missing.
     console.Line(std::string(kIncompleteLogName) + " cannot be created - " +

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "run/thread_setting.h"
 
 // Under AddressSanitizer the leak check at the end wants every block freed.
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
   wrenbic::StdoutConsole console;
   wrenbic::SystemMemoryInfo memory;
   wrenbic::Platform platform{files, console, memory};
+  if (const char* threads = std::getenv(wrenbic::kThreadsVariable)) {
+    platform.threads_setting = threads;
+  }
 #if !defined(WRENBIC_LEAK_CHECKED)
   // The process ends with the run.
   platform.free_topics_at_end = false;
