@@ -167,7 +167,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
   if (abandon_directory_) {
     directory_.Abandon();
   } else {
-    directory_.Clear(&pool);
+    directory_.Clear();
   }
   Flush();
   if (!file_) return;

@@ -188,17 +188,8 @@ void TopicDirectory::Renumber(WorkerPool* sorters) {
   state_ = NextState();
 }
 
-void TopicDirectory::Clear(WorkerPool* freer) {
+void TopicDirectory::Clear() {
   index_.Reset();  // it views the names
-  if (freer != nullptr && freer->threads() > 0 && !entries_.empty()) {
-    auto entries = std::make_shared<std::vector<Slot>>(std::move(entries_));
-    entries_ = std::vector<Slot>();
-    try {
-      freer->Submit([entries] { entries->clear(); });
-    } catch (const std::bad_alloc&) {
-      // Not handed over: the entries are freed here, as the last owner lets them go.
-    }
-  }
   entries_.clear();
   sorted_ = 0;
   next_seq_ = 0;

@@ -25,12 +25,6 @@ void Journal::WriteOutAll(Console& console, RecordWriter& log) const {
   WriteOutRest(Mark{}, console, log);
 }
 
-void Journal::CopyTo(Journal& into, Mark from) const {
-  into.console_.append(std::string_view(console_).substr(from.console));
-  into.log_.append(std::string_view(log_).substr(from.log));
-  if (stop_) into.Stop(stop_);
-}
-
 void Journal::Clear() {
   console_.clear();
   log_.clear();

@@ -56,8 +56,6 @@ class Journal : public Console {
   // Writes out everything from `from` on, then throws the stop, if there is one.
   void WriteOutRest(Mark from, Console& console, RecordWriter& log) const;
   void WriteOutAll(Console& console, RecordWriter& log) const;
-  // Appends everything from `from` on to `into`, the stop included.
-  void CopyTo(Journal& into, Mark from) const;
 
   void Clear();
 

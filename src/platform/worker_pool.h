@@ -29,9 +29,11 @@ class WorkerPool {
 
   // The threads a run uses: one fewer than the processors the process may use (its CPU
   // affinity and cgroup CPU limit, see processor_count.h), at most kMostThreads, none on a
-  // single processor.
+  // single processor. Beyond six the run's own thread, which puts the results together,
+  // sets the pace: release 61 converts a few per cent faster with eight, for a tenth more
+  // processor time and a megabyte more memory at the peak.
   static std::size_t DefaultThreads();
-  static constexpr std::size_t kMostThreads = 8;
+  static constexpr std::size_t kMostThreads = 6;
 
  private:
   void Work();

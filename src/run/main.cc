@@ -26,8 +26,9 @@
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // By default each of the run's threads could get a memory pool of its own, which keeps
-  // what it freed; eight are about one for each worker thread (see
-  // WorkerPool::kMostThreads) and keep the peak low: ten make the run no faster.
+  // what it freed. Eight are one for each of the default threads (see
+  // WorkerPool::kMostThreads) and keep the peak low; more threads share them. Fewer pools
+  // make the threads wait for each other's: with two, release 61 converts half again slower.
   mallopt(M_ARENA_MAX, 8);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
