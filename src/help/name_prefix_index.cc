@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "help/text_hash.h"
-#include "help/upper_case.h"
+#include "text/text_hash.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -9,6 +9,7 @@
 
 #include "help/rtf_syntax.h"
 #include "help/topic_renderer.h"
+#include "platform/journal.h"
 
 namespace wrenbic {
 
@@ -28,19 +29,6 @@ constexpr std::size_t kBackgroundBuffers = 4;
 
 }  // namespace
 
-struct RtfDocument::Opening {
-  std::unique_ptr<OutputFile> file;
-  int error = 0;
-  Completion done;
-};
-
-struct RtfDocument::Closing {
-  std::unique_ptr<OutputFile> file;
-  bool closed = false;
-  int error = 0;
-  Completion done;
-};
-
 RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size,
                          WorkerPool* opener)
     : name_(std::move(name)),
@@ -50,12 +38,8 @@ RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_si
   MakeRoom(buffer_size_ + kSlack);
   threads_may_close_ = fs.UsableFromThreads();
   if (opener != nullptr && opener->threads() > 0 && threads_may_close_) {
-    auto opening = std::make_shared<Opening>();
-    opener->Submit([opening, &fs, name = name_] {
-      opening->file = fs.CreateOutput(name, &opening->error);
-      opening->done.Done();
-    });
-    opening_ = std::move(opening);
+    opening_ = std::make_unique<TaskGroup>(*opener);
+    opening_->Run([this, &fs] { file_ = fs.CreateOutput(name_, &open_error_); });
     WriteBytes(kDocumentHeader);  // into the buffer, which holds it
     return;
   }
@@ -82,11 +66,9 @@ RtfDocument::~RtfDocument() {
 // every later write are dropped, and the run reports the error at its end.
 void RtfDocument::AwaitOpen() {
   if (!opening_) return;
-  opening_->done.Wait();
-  file_ = std::move(opening_->file);
-  const int error = opening_->error;
+  opening_->Wait();
   opening_.reset();
-  if (!file_) Fail(error);
+  if (!file_) Fail(open_error_);
 }
 
 void RtfDocument::Fail(int error) {
@@ -100,12 +82,12 @@ void RtfDocument::Fail(int error) {
 void RtfDocument::WriteBytes(std::string_view bytes) {
   while (bytes.size() > room_ - size_) {
     const std::size_t take = room_ - size_;
-    std::memcpy(bytes_.get() + size_, bytes.data(), take);
+    std::memcpy(bytes_.data() + size_, bytes.data(), take);
     size_ += take;
     bytes.remove_prefix(take);
     Flush();
   }
-  char* out = bytes_.get() + size_;
+  char* out = bytes_.data() + size_;
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   Wrote(out + bytes.size());
 }
@@ -116,26 +98,24 @@ void RtfDocument::MakeRoom(std::size_t n) {
   if (n <= room_ - size_) return;
   Flush();
   if (n <= room_) return;
-  bytes_ = std::make_unique_for_overwrite<char[]>(n);
+  bytes_.resize(n);
   room_ = n;
 }
 
 void RtfDocument::Flush() {
   if (background_ != nullptr) {
-    // The buffer goes to the writing job as it is, and a free one takes its place.
+    // The buffer goes to the writer as it is, and a free one takes its place.
     if (size_ == 0) return;
-    BackgroundWriter::Block full{std::move(bytes_), room_};
-    background_->Write(std::move(full), size_);
-    BackgroundWriter::Block next = background_->Free();
-    bytes_ = std::move(next.bytes);
-    room_ = next.room;
+    background_->Write(std::move(bytes_), size_);
+    bytes_ = background_->Free();
+    room_ = bytes_.size();
     size_ = 0;
     return;
   }
   AwaitOpen();
   if (!failed_ && file_ && size_ > 0) {
     int error = 0;
-    if (!file_->Write(bytes_.get(), size_, &error)) Fail(error);
+    if (!file_->Write(bytes_.data(), size_, &error)) Fail(error);
   }
   size_ = 0;
 }
@@ -145,10 +125,10 @@ void RtfDocument::Flush() {
 // becomes the document's.
 struct RtfDocument::BackgroundStop {
   RtfDocument& doc;
-  BackgroundWriter* background;
+  OrderedWriter* background;
   ~BackgroundStop() {
     if (background == nullptr) return;
-    background->Finish();
+    background->Drain();
     doc.background_ = nullptr;
     doc.buffer_size_ = doc.normal_buffer_size_;
     if (background->failed()) doc.Fail(background->error());
@@ -173,42 +153,80 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
   // topics are rendered; the prefix index is made then if the resolver has not made it.
   resolver.Prepare(directory_, pool);
   directory_.PrefixIndex();
-  {
-    // With two threads or more, one writes the document's buffers out while the others
-    // render: the writing thread then only copies the topics into the buffers.
-    std::unique_ptr<BackgroundWriter> background;
-    if (pool.threads() >= 2 && file_ && !failed_) {
-      Flush();  // what went before, by this thread
-      background = std::make_unique<BackgroundWriter>(pool, *file_, kBackgroundBuffers,
-                                                      kBackgroundBuffer + kSlack);
-    }
-    BackgroundStop stop{*this, background.get()};
-    if (background) {
-      background_ = background.get();
-      BackgroundWriter::Block first = background_->Free();
-      bytes_ = std::move(first.bytes);
-      room_ = first.room;
-      buffer_size_ = kBackgroundBuffer;
-    }
-    TopicRenderer renderer(pool, directory_, swap, bold_words, resolver,
-                           background ? pool.threads() - 1 : pool.threads());
-    for (std::size_t i = 0; i < count; ++i) {
+  WriteTopics(console, swap, bold_words, resolver, pool);
+  WriteBytes(rtf::kDocumentEnd);
+  if (abandon_directory_) {
+    directory_.Abandon();
+  } else {
+    directory_.Clear();
+  }
+  Flush();
+  if (!file_) return;
+  if (pool.threads() > 0 && threads_may_close_) {
+    // Closing a large new file takes the system a while: a thread of the pool does it while
+    // the run goes on, and WaitClosed takes the outcome.
+    closing_ = std::make_unique<TaskGroup>(pool);
+    closing_->Run([this] {
+      closed_ = file_->Close(&close_error_);
+      file_.reset();
+    });
+    return;
+  }
+  int error = 0;
+  if (!file_->Close(&error)) Fail(error);
+  file_.reset();
+}
+
+void RtfDocument::WaitClosed() {
+  if (!closing_) return;
+  closing_->Wait();
+  closing_.reset();
+  if (!closed_) Fail(close_error_);
+}
+
+void RtfDocument::WriteTopics(Console& console, SwapStore& swap,
+                              const std::vector<Text255>& bold_words, LinkResolver& resolver,
+                              WorkerPool& pool) {
+  // With threads, the pool's threads write the document's buffers out while they render:
+  // the writing thread then only copies the topics into the buffers.
+  std::unique_ptr<OrderedWriter> background;
+  if (pool.threads() > 0 && file_ && !failed_) {
+    Flush();  // what went before, by this thread
+    OutputFile* file = file_.get();
+    background = std::make_unique<OrderedWriter>(
+        pool, [file](const char* data, std::size_t n, int* e) { return file->Write(data, n, e); },
+        kBackgroundBuffers, kBackgroundBuffer + kSlack);
+  }
+  BackgroundStop stop{*this, background.get()};
+  if (background) {
+    background_ = background.get();
+    bytes_ = background_->Free();
+    room_ = bytes_.size();
+    buffer_size_ = kBackgroundBuffer;
+  }
+  TopicRenderer renderer(pool, directory_, swap, bold_words, resolver);
+  NoRecords no_records;  // resolving links writes only console text
+  while (std::unique_ptr<TopicRenderer::Group> group = renderer.Next()) {
+    std::size_t bytes_done = 0;
+    Journal::Mark reports_done;
+    for (std::size_t k = 0; k < group->topics.size(); ++k) {
+      const std::size_t i = group->first + k;
+      const TopicRenderer::Rendered& topic = group->topics[k];
       if (i > 0) WriteBytes(rtf::kPageBreak);
-      // The store's state decides first, as when the record is read here. A topic rendered
-      // ahead tells what its body holds: the body itself is likely in another processor's
-      // cache then, and its reports are not written yet.
-      if (!renderer.ahead()) {
-        const TopicBody& body = *directory_.at(i).Body;
-        if (body.Swapped) swap.CheckReadable(body);
-      }
-      TopicRenderer::Rendered& topic = renderer.Take(i);
-      if (renderer.ahead() && topic.swapped) swap.CheckReadable(topic.swap_pos, topic.swap_length);
+      // The store's state decides first, as when the record is read here: a topic rendered
+      // ahead tells what its body holds, and its reports are not written yet.
+      if (topic.swapped) swap.CheckReadable(topic.swap_pos, topic.swap_length);
       if (topic.read_failed) swap.ReadFailed(topic.read_error);
       // What the topic rendered before a failure stays in the document, its reports on the
       // console; then the failure ends the run.
-      WriteBytes(topic.bytes.view());
-      console.Write(topic.reports);
-      if (topic.failure) std::rethrow_exception(topic.failure);
+      WriteBytes(group->bytes.view().substr(bytes_done, topic.bytes_end - bytes_done));
+      bytes_done = topic.bytes_end;
+      if (k + 1 == group->topics.size()) {
+        group->journal.WriteOutRest(reports_done, console, no_records);
+      } else {
+        group->journal.WriteOut(reports_done, topic.reports_end, console, no_records);
+      }
+      reports_done = topic.reports_end;
       // A body in memory goes to the store as after writing it; no thread reads its lines.
       if (!topic.swapped) swap.SwapOut(*directory_.at(i).Body);
       // The running count as a progress line, in one piece.
@@ -218,41 +236,6 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
       console.Write(std::string_view(progress, static_cast<std::size_t>(end - progress)));
     }
   }
-  WriteBytes(rtf::kDocumentEnd);
-  if (abandon_directory_) {
-    directory_.Abandon();
-  } else {
-    directory_.Clear(&pool);
-  }
-  Flush();
-  if (!file_) return;
-  if (pool.threads() > 0 && threads_may_close_) {
-    auto closing = std::make_shared<Closing>();
-    closing->file = std::move(file_);
-    closing_ = closing;
-    try {
-      pool.Submit([closing] {
-        closing->closed = closing->file->Close(&closing->error);
-        closing->file.reset();
-        closing->done.Done();
-      });
-      return;
-    } catch (const std::bad_alloc&) {
-      // The job was never queued: this thread closes the file.
-      file_ = std::move(closing->file);
-      closing_.reset();
-    }
-  }
-  int error = 0;
-  if (!file_->Close(&error)) Fail(error);
-  file_.reset();
-}
-
-void RtfDocument::WaitClosed() {
-  if (!closing_) return;
-  closing_->done.Wait();
-  if (!closing_->closed) Fail(closing_->error);
-  closing_.reset();
 }
 
 }  // namespace wrenbic

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "help/background_writer.h"
 #include "help/rtf_syntax.h"
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/ordered_writer.h"
+#include "platform/task_group.h"
 #include "platform/worker_pool.h"
 
 namespace wrenbic {
@@ -35,10 +36,10 @@ class RtfDocument {
   // writes the buffer out once it is full. In the error state the bytes are dropped then.
   char* Room(std::size_t n) {
     if (n > room_ - size_) MakeRoom(n);
-    return bytes_.get() + size_;
+    return bytes_.data() + size_;
   }
   void Wrote(const char* end) {
-    size_ = static_cast<std::size_t>(end - bytes_.get());
+    size_ = static_cast<std::size_t>(end - bytes_.data());
     if (size_ >= buffer_size_) Flush();
   }
   TopicDirectory& directory() { return directory_; }
@@ -69,24 +70,28 @@ class RtfDocument {
   void Fail(int error);
   // Takes the file over once its creation on the pool is done.
   void AwaitOpen();
+  // Writes every topic, with "\page" between them.
+  void WriteTopics(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
+                   LinkResolver& resolver, WorkerPool& pool);
   std::string name_;
   bool abandon_directory_ = false;
   std::unique_ptr<OutputFile> file_;
-  // While the file is created on a thread of the pool: what that gives. Shared with the job.
-  struct Opening;
-  std::shared_ptr<Opening> opening_;
-  // While the file is closed on a thread of the pool: its outcome. Shared with the job.
-  struct Closing;
-  std::shared_ptr<Closing> closing_;
+  // While the file is created or closed on a thread of the pool: that job, and what it
+  // gives.
+  std::unique_ptr<TaskGroup> opening_;
+  int open_error_ = 0;
+  std::unique_ptr<TaskGroup> closing_;
+  bool closed_ = false;
+  int close_error_ = 0;
   bool threads_may_close_ = false;  // the file system allows it
   std::size_t buffer_size_;
   std::size_t normal_buffer_size_;
-  // While Close writes the topics: the job that writes full buffers out.
+  // While Close writes the topics: what writes full buffers out on the pool's threads.
   struct BackgroundStop;
-  BackgroundWriter* background_ = nullptr;
+  OrderedWriter* background_ = nullptr;
   // The pending bytes: size_ of them, in room_ bytes held. The room exceeds the buffer size
   // so that a rendered line never has to be split.
-  std::unique_ptr<char[]> bytes_;
+  std::string bytes_;
   std::size_t size_ = 0;
   std::size_t room_ = 0;
   bool failed_ = false;

@@ -9,10 +9,10 @@
 
 #include "help/render_buffer.h"
 #include "help/swap_store.h"
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
 #include "platform/worker_pool.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

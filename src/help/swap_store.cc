@@ -1,16 +1,11 @@
 #include "help/swap_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/run_stop.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -27,72 +22,8 @@ void Release(Text255& text) {
 
 }  // namespace
 
-// The thread that writes the full buffers, one at a time, in the order handed over. After a
-// failed write it writes nothing more; the store's thread reports the failure.
-struct SwapStore::Background {
-  explicit Background(ByteFile& file) : file(file), thread([this] { Work(); }) {}
-  ~Background() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-      work.store(true, std::memory_order_relaxed);
-    }
-    wake.notify_all();
-    thread.join();
-  }
-  // Waits until the buffer handed over last is written.
-  void WaitIdle() {
-    std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this] { return !busy; });
-  }
-  // Hands `bytes` over (the store gets the emptied buffer written before back in exchange).
-  void Write(std::string& bytes) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      std::swap(bytes, writing);
-      bytes.clear();
-      busy = true;
-      work.store(true, std::memory_order_relaxed);
-    }
-    wake.notify_one();
-  }
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      if (!busy && !stopping) {
-        // While the list is read a buffer comes every few tenths of a millisecond: looking
-        // for the next one a while spares the store's thread the system call that wakes
-        // this one.
-        lock.unlock();
-        LookAWhile([this] { return work.load(std::memory_order_relaxed); });
-        lock.lock();
-      }
-      wake.wait(lock, [this] { return busy || stopping; });
-      work.store(false, std::memory_order_relaxed);
-      if (!busy) return;
-      lock.unlock();
-      int e = 0;
-      if (error == 0 && !file.Write(writing.data(), writing.size(), &e)) error = e != 0 ? e : EIO;
-      lock.lock();
-      busy = false;
-      idle.notify_all();
-    }
-  }
-
-  ByteFile& file;
-  std::mutex mutex;
-  std::condition_variable wake;  // for the thread: a buffer to write, or the end
-  std::condition_variable idle;  // for the store: the buffer is written
-  std::string writing;
-  std::atomic<bool> work{false};  // a buffer or the end came, for the thread while it looks
-  bool busy = false;
-  bool stopping = false;
-  int error = 0;  // of the first failed write; read by the store once the thread is idle
-  std::thread thread;
-};
-
 SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-                     bool background)
+                     WorkerPool* writers)
     : console_(console),
       name_(std::move(name)),
       buffer_size_(std::max<std::size_t>(buffer_size, 1)) {
@@ -100,11 +31,20 @@ SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::si
   int error = 0;
   file_ = fs.CreateByteFile(name_, &error);
   if (!file_) Fail("create", error);
-  if (file_ && background) background_ = std::make_unique<Background>(*file_);
+  if (file_ && writers != nullptr && writers->threads() > 0) {
+    // Two buffers circulate, the store's own and the writer's: the one being written and the
+    // one being filled.
+    writer_ = std::make_unique<OrderedWriter>(
+        *writers,
+        [file = file_.get()](const char* data, std::size_t n, int* e) {
+          return file->Write(data, n, e);
+        },
+        1, buffer_size_);
+  }
 }
 
 SwapStore::~SwapStore() {
-  background_.reset();
+  writer_.reset();
   if (file_) {
     int error = 0;
     file_->Close(&error);  // the run deletes the file; nothing is left to report
@@ -132,15 +72,15 @@ std::int64_t SwapStore::Size() {
 }
 
 void SwapStore::Settle() {
-  // Without a buffer handed over since the last time, the thread is idle and has nothing to
+  // Without a buffer handed over since the last time, the writer is idle and has nothing to
   // report.
-  if (!background_ || !unsettled_) return;
+  if (!writer_ || !unsettled_) return;
   unsettled_ = false;
-  background_->WaitIdle();
-  if (background_->error != 0) {
-    Fail("write", background_->error);
+  writer_->Drain();
+  if (writer_->failed()) {
+    const int error = writer_->error();
+    Fail("write", error != 0 ? error : EIO);  // reported once; the store's error state
     buffer_.clear();
-    background_->error = 0;  // reported; the store is in its error state from here on
   }
 }
 
@@ -150,10 +90,12 @@ bool SwapStore::HandOver() {
     buffer_.clear();
     return false;
   }
-  flushed_size_ += static_cast<std::int64_t>(buffer_.size());
+  const std::size_t size = buffer_.size();
+  flushed_size_ += static_cast<std::int64_t>(size);
   unsettled_ = true;
-  background_->Write(buffer_);
-  if (buffer_.capacity() < buffer_size_) buffer_.reserve(buffer_size_);
+  writer_->Write(std::move(buffer_), size);
+  buffer_ = writer_->Free();
+  buffer_.clear();
   return true;
 }
 
@@ -191,7 +133,7 @@ void SwapStore::Put(const char* data, std::size_t n) {
     data += take;
     n -= take;
     if (buffer_.size() == buffer_size_) {
-      if (background_ && at_end_) {
+      if (writer_ && at_end_) {
         HandOver();
       } else {
         FlushBuffer();
@@ -317,8 +259,8 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
 }
 
 SwapStore::Written SwapStore::WrittenSoFar() const {
-  // What was handed to the background thread is in the file once it is idle.
-  if (background_) background_->WaitIdle();
+  // What was handed to the writer is in the file once it is idle.
+  if (writer_) writer_->Drain();
   return {file_.get(), flushed_size_, buffer_};
 }
 
@@ -342,7 +284,7 @@ void SwapStore::SwapIn(TopicBody& body) {
 
 void SwapStore::Finish() {
   Settle();
-  background_.reset();
+  writer_.reset();
   buffer_.clear();
   window_.Forget();
   if (!file_) return;

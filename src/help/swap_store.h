@@ -9,6 +9,8 @@
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/ordered_writer.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -21,12 +23,12 @@ namespace wrenbic {
 // size query gives -1. The failure is reported on the console once, when it happens.
 class SwapStore {
  public:
-  // Creates the file anew with a buffer of `buffer_size` bytes. With `background`, a thread
-  // of the store's own writes each full buffer while the next one is filled; a failed write
+  // Creates the file anew with a buffer of `buffer_size` bytes. With `writers` that have
+  // threads, one of them writes each full buffer while the next one is filled; a failed write
   // is then reported when the buffer after it is handed over (or when the store is next
   // read, flushed or finished), one buffer later than without.
   SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-            bool background = false);
+            WorkerPool* writers = nullptr);
   ~SwapStore();
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
@@ -70,8 +72,8 @@ class SwapStore {
   // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
   // stops the run with "Swapping error 2", as Read does.
   [[noreturn]] void ReadFailed(int error);
-  // Waits until the buffers handed to the background thread are written, and reports a
-  // failed write. Reading the file needs it; the store's own reads and flushes do it.
+  // Waits until the buffers handed to the writer are written, and reports a failed write. Reading
+  // the file needs it; the store's own reads and flushes do it.
   void Settle();
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
@@ -85,9 +87,8 @@ class SwapStore {
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
   bool FlushBuffer();
-  // Hands the full buffer to the background thread; false in the error state.
+  // Hands the full buffer to the writer; false in the error state.
   bool HandOver();
-  struct Background;
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
@@ -101,10 +102,10 @@ class SwapStore {
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
-  bool at_end_ = true;                      // the file position is at the end of the flushed bytes
-  ReadWindow window_;                       // the bytes read last
-  std::unique_ptr<Background> background_;  // null: the store's thread writes
-  bool unsettled_ = false;                  // a buffer was handed over since the last Settle
+  bool at_end_ = true;                     // the file position is at the end of the flushed bytes
+  ReadWindow window_;                      // the bytes read last
+  std::unique_ptr<OrderedWriter> writer_;  // null: the store's thread writes
+  bool unsettled_ = false;                 // a buffer was handed over since the last Settle
 };
 
 }  // namespace wrenbic

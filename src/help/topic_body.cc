@@ -4,10 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "help/limits.h"
-#include "help/short_copy.h"
 #include "help/swap_store.h"
 #include "platform/run_stop.h"
+#include "text/short_copy.h"
 
 namespace wrenbic {
 

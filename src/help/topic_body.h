@@ -8,14 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
+#include "text/marks.h"
+#include "text/text255.h"
 
 namespace wrenbic {
-
-// In-line marks of stored lines.
-inline constexpr char kLinkMark = '\x02';  // brackets a link's visible text
-inline constexpr char kBoldOn = '\x03';
-inline constexpr char kBoldOff = '\x04';
 
 // The ordered link targets of a topic: entry k is the key of the topic's k-th link. Stays in
 // memory for the whole run, so it is kept compact.

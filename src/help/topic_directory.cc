@@ -1,14 +1,14 @@
 #include "help/topic_directory.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "help/limits.h"
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
+#include "platform/serial_number.h"
+#include "platform/task_group.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 
@@ -42,10 +42,7 @@ std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
 
 }  // namespace
 
-std::uint64_t TopicDirectory::NextState() {
-  static std::atomic<std::uint64_t> counter{0};
-  return ++counter;
-}
+std::uint64_t TopicDirectory::NextState() { return NextSerialNumber(); }
 
 // Room for the entries of a whole release from the start: the slots are only touched as
 // entries come, and growing would copy them all again midway.
@@ -108,20 +105,11 @@ void TopicDirectory::Sort(WorkerPool* sorters) const {
     for (std::size_t k = 0; k <= parts; ++k) {
       bounds.push_back(static_cast<std::ptrdiff_t>(unsorted * k / parts));
     }
-    std::vector<Completion> done(parts - 1);
-    const auto sort_part = [&](std::size_t k) {
-      std::sort(middle + bounds[k], middle + bounds[k + 1], before);
-      done[k - 1].Done();
-    };
-    for (std::size_t k = 1; k < parts; ++k) {
-      try {
-        sorters->Submit([&sort_part, k] { sort_part(k); });
-      } catch (const std::bad_alloc&) {
-        sort_part(k);  // not handed over: sorted here
+    ParallelFor(*sorters, parts, 1, [&](std::size_t begin, std::size_t end, std::size_t) {
+      for (std::size_t k = begin; k < end; ++k) {
+        std::sort(middle + bounds[k], middle + bounds[k + 1], before);
       }
-    }
-    std::sort(middle, middle + bounds[1], before);
-    for (Completion& part : done) part.Wait();
+    });
     for (std::size_t k = 1; k < parts; ++k) {
       std::inplace_merge(middle, middle + bounds[k], middle + bounds[k + 1], before);
     }
@@ -200,17 +188,8 @@ void TopicDirectory::Renumber(WorkerPool* sorters) {
   state_ = NextState();
 }
 
-void TopicDirectory::Clear(WorkerPool* freer) {
+void TopicDirectory::Clear() {
   index_.Reset();  // it views the names
-  if (freer != nullptr && freer->threads() > 0 && !entries_.empty()) {
-    auto entries = std::make_shared<std::vector<Slot>>(std::move(entries_));
-    entries_ = std::vector<Slot>();
-    try {
-      freer->Submit([entries] { entries->clear(); });
-    } catch (const std::bad_alloc&) {
-      // Not handed over: the entries are freed here, as the last owner lets them go.
-    }
-  }
   entries_.clear();
   sorted_ = 0;
   next_seq_ = 0;

@@ -77,9 +77,8 @@ class TopicDirectory {
   // Sets every entry's Number to its 1-based position. With a pool that has threads, the
   // entries are put in order by its threads and this one together.
   void Renumber(WorkerPool* sorters = nullptr);
-  // Empties the directory. With a pool that has threads, the entries are freed by a job of
-  // the pool, so that the caller need not wait for their many small blocks to be given back.
-  void Clear(WorkerPool* freer = nullptr);
+  // Empties the directory.
+  void Clear();
   // Empties the directory without freeing its entries, for a process that ends right after
   // and gives all its memory back at once: freeing the many small blocks one by one would
   // only delay the end.

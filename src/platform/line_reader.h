@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "help/text255.h"
 #include "platform/file_system.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "text/limits.h"
 
 namespace wrenbic {
 
@@ -20,6 +23,11 @@ inline constexpr int kErrorListFull = 214;
 
 // Ends the run with "Runtime error " + three digits + " at " + where + "." and that code.
 [[noreturn]] void Fatal(int code, std::string_view where);
+
+// Ends the run with error 214 when a list that holds `count` entries cannot take one more.
+inline void CheckRoom(std::size_t count, std::string_view where) {
+  if (count >= kMaxListEntries) Fatal(kErrorListFull, where);
+}
 
 // Ends the run with a message of its own and exit code 1 ("Swapping error 2", ...).
 [[noreturn]] void OrderlyStop(std::string_view message);

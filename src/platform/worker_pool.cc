@@ -1,8 +1,8 @@
 #include "platform/worker_pool.h"
 
-#include <algorithm>
-#include <mutex>
 #include <utility>
+
+#include "platform/processor_count.h"
 
 namespace wrenbic {
 
@@ -13,19 +13,11 @@ WorkerPool::WorkerPool(std::size_t threads) {
 
 WorkerPool::~WorkerPool() {
   {
-    std::lock_guard<QueueLock> lock(lock_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    queued_.store(1, std::memory_order_relaxed);  // ends the looking
-    wakes_.fetch_add(1, std::memory_order_relaxed);
   }
-  wakes_.notify_all();
+  wake_.notify_all();
   for (std::thread& t : threads_) t.join();
-}
-
-bool WorkerPool::WakeOne(bool by_pool) {
-  if (sleeping_ == 0 || jobs_.size() <= looking_ || (!by_pool && looking_ > 0)) return false;
-  wakes_.fetch_add(1, std::memory_order_relaxed);
-  return true;
 }
 
 void WorkerPool::Submit(std::function<void()> job, bool urgent) {
@@ -35,55 +27,56 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
   }
   bool wake = false;
   {
-    std::lock_guard<QueueLock> lock(lock_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (urgent) {
       jobs_.push_front(std::move(job));
     } else {
       jobs_.push_back(std::move(job));
     }
-    queued_.store(jobs_.size(), std::memory_order_relaxed);
-    wake = WakeOne(/*by_pool=*/false);
+    // A thread that is awake and runs no job takes the next job at once; only a job that
+    // outnumbers those needs a sleeping thread woken, and only one is woken from here while
+    // none is on its way: the woken thread wakes the next one for the jobs left (Work), so
+    // that handing out a burst of jobs costs the thread that hands them out one system call.
+    wake = waking_ == 0 && sleeping_ > 0 && jobs_.size() > Available();
+    if (wake) ++waking_;
   }
-  if (wake) wakes_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 std::size_t WorkerPool::DefaultThreads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (processors <= 1) return 0;
-  return std::min<std::size_t>(processors - 1, kMostThreads);
+  return WorkerThreadsFor(UsableProcessors(SystemProcessorFacts()), kMostThreads);
+}
+
+std::size_t WorkerPool::Available() const {
+  return threads_.size() - sleeping_ - running_ + waking_;
 }
 
 void WorkerPool::Work() {
-  std::unique_lock<QueueLock> lock(lock_);
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (jobs_.empty() && !stopping_) {
-      ++looking_;
-      lock.unlock();
-      LookAWhile([this] { return queued_.load(std::memory_order_relaxed) != 0; });
-      lock.lock();
-      --looking_;
-    }
-    if (jobs_.empty() && !stopping_) {
-      // Submit wakes a sleeping thread for a job no looking thread takes: it raises wakes_
-      // under the lock, so a wake-up given after this look at it is not missed.
+    if (jobs_.empty()) {
+      if (stopping_) return;
+      // Every return from the wait counts as the wake-up on its way, also when the job it was
+      // for has been taken meanwhile: the count then errs towards one wake-up more.
       ++sleeping_;
-      const std::uint32_t seen = wakes_.load(std::memory_order_relaxed);
-      lock.unlock();
-      wakes_.wait(seen);
-      lock.lock();
+      wake_.wait(lock);
       --sleeping_;
+      if (waking_ > 0) --waking_;
       continue;
     }
-    if (jobs_.empty()) return;  // stopping, and nothing is left
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
-    queued_.store(stopping_ ? 1 : jobs_.size(), std::memory_order_relaxed);
-    // More jobs than looking threads: one more thread is woken for them.
-    const bool wake = WakeOne(/*by_pool=*/true);
+    ++running_;
+    // The jobs left that no thread awake will take: one more sleeping thread is woken for
+    // them, which does the same in turn.
+    const bool wake = sleeping_ > waking_ && jobs_.size() > Available();
+    if (wake) ++waking_;
     lock.unlock();
-    if (wake) wakes_.notify_one();
+    if (wake) wake_.notify_one();
     job();
+    job = nullptr;  // what the job holds goes before the lock is taken again
     lock.lock();
+    --running_;
   }
 }
 

@@ -1,12 +1,13 @@
 #include "run/built_in_topics.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "run/optional_text_file.h"
-#include "source/stretch_reader.h"
+#include "source/list_reader.h"
 #include "source/topic_index.h"
+#include "text/expand_tabs.h"
+#include "text/hex_byte.h"
 
 namespace wrenbic {
 
@@ -155,32 +156,14 @@ void MakeCategoryTopics(IndexTopics& topics, UsedNames& used, Console& console) 
   }
 }
 
-void ReadFilePlan(ReaderContext& ctx) {
-  // With threads, every file goes to one StretchReading, so that the threads go on with the
-  // stretches of one file while the next one is cut.
-  std::optional<StretchReading> reading;
-  if (ctx.pool != nullptr && ctx.pool->threads() > 0) reading.emplace(ctx);
-  struct Unset {
-    ReaderContext& ctx;
-    ~Unset() { ctx.stretches = nullptr; }
-  } unset{ctx};
-  ctx.stretches = reading ? &*reading : nullptr;
+void ReadFilePlan(ListStores& stores, WorkerPool& pool, std::size_t stretch_bytes) {
+  ReadListFiles(kFilePlan, stores, pool, stretch_bytes);
+  // The link goes to the title itself, whatever name the topic got, and is there even when
+  // the file is absent. Reading the list adds nothing to the index topic, so the links come
+  // after all the files.
   for (const FilePlanEntry& entry : kFilePlan) {
-    std::string file(entry.file);
-    Text255 title(entry.title);
-    bool opened = ProcessFile(ctx, file, title);
-    // The link goes to the title itself, whatever name the topic got, and is there even when
-    // the file is absent.
-    if (!title.empty()) AddIndexLink(*ctx.topics.IndexTopic.Body, title);
-    if (entry.may_come_in_parts && !opened) {
-      // "interrup.lst" -> "interrup.a", "interrup.b", ...
-      std::string stem = file.substr(0, file.find('.') + 1);
-      for (char part = 'a'; part <= 'z'; ++part) {
-        if (!ProcessFile(ctx, stem + part, Text255())) break;
-      }
-    }
+    if (!entry.title.empty()) AddIndexLink(*stores.topics.IndexTopic.Body, Text255(entry.title));
   }
-  if (reading) reading->Finish();
 }
 
 void RegisterBuiltInTopics(IndexTopics& topics, TopicDirectory& directory, SwapStore& swap) {

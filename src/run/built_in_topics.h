@@ -1,18 +1,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
 #include "help/swap_store.h"
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/naming.h"
+#include "platform/worker_pool.h"
+#include "source/file_plan.h"
+#include "source/in_order_output.h"
 #include "source/index_topics.h"
-#include "source/list_reader.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 
@@ -28,15 +32,6 @@ inline constexpr std::string_view kContactAddress = "team@wrenbic.example.org";
 inline constexpr std::string_view kIndexTopicName = " INTERRUPT LIST INDEX ";
 // The file whose first two lines give the index topic its title and subtitle.
 inline constexpr std::string_view kIndexTitleFile = "interrup.1st";
-
-// One input file of the file plan.
-struct FilePlanEntry {
-  std::string_view file;
-  // Non-empty: the whole file is one topic of this title, and the index topic links to it.
-  std::string_view title;
-  // True for the main list, which may also come as its parts interrup.a ... interrup.z.
-  bool may_come_in_parts;
-};
 
 // Every input file, in the order in which it is read.
 inline constexpr std::array<FilePlanEntry, 16> kFilePlan{{
@@ -78,10 +73,11 @@ void MakeIndexTopic(IndexTopics& topics, FileSystem& fs, UsedNames& used, Consol
 // from the index topic.
 void MakeCategoryTopics(IndexTopics& topics, UsedNames& used, Console& console);
 
-// Hands every file of the file plan to ProcessFile, and links the titled files from the index
-// topic. The main list is read as interrup.lst or, when that cannot be opened, as its parts
-// interrup.a, interrup.b, ... up to the first part that cannot be opened.
-void ReadFilePlan(ReaderContext& ctx);
+// Reads every file of the file plan (ReadListFiles, with the pool's threads and stretches of
+// `stretch_bytes`), and links the titled files from the index topic, present or not. The main
+// list is read as interrup.lst or, when that cannot be opened, as its parts interrup.a,
+// interrup.b, ... up to the first part that cannot be opened.
+void ReadFilePlan(ListStores& stores, WorkerPool& pool, std::size_t stretch_bytes = 0);
 
 // Registers the built-in topics: the category topics, the keyword topics, the index topic and
 // the interrupt topics, in that order. The run holds none of their bodies afterwards.

@@ -11,13 +11,14 @@
 #include "help/rtf_document.h"
 #include "help/swap_store.h"
 #include "help/topic_body.h"
-#include "help/upper_case.h"
+#include "help/used_names.h"
 #include "platform/run_stop.h"
 #include "run/built_in_topics.h"
-#include "run/naming.h"
+#include "run/thread_setting.h"
 #include "run/user_lists.h"
+#include "source/in_order_output.h"
 #include "source/index_topics.h"
-#include "source/list_reader.h"
+#include "text/upper_case.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 #include "xref/link_resolver.h"
@@ -72,10 +73,10 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 
 // Everything one run owns, created in this order. Nothing outlives the run.
 struct RunStores {
-  explicit RunStores(Platform& platform)
-      : pool(platform.worker_threads),
+  RunStores(Platform& platform, std::size_t worker_threads)
+      : pool(worker_threads),
         swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
-             /*background=*/platform.worker_threads > 0),
+             &pool),
         document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
@@ -86,7 +87,6 @@ struct RunStores {
   IncompleteLog log;
   IndexTopics topics;
   BoldWords bold_words;
-  PieceStock pieces;
 };
 
 // `scratch_made` is set once the run may have created topics.swp, so that a run that stops
@@ -96,6 +96,8 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   console.Line("");
   console.Line(Banner());
   console.Line("");
+  const std::size_t worker_threads =
+      ChooseWorkerThreads(platform.threads_setting, platform.worker_threads, console);
 
   for (const std::string& arg : args) {
     if (!AsksForUsage(arg)) continue;
@@ -111,7 +113,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   }
 
   *scratch_made = true;
-  auto stores = std::make_unique<RunStores>(platform);
+  auto stores = std::make_unique<RunStores>(platform, worker_threads);
   if (!stores->log.opened()) {
     // The run can do without the log, but the user should know why it stays missing.
     console.Line(std::string(kIncompleteLogName) + " cannot be created - " +
@@ -129,12 +131,9 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   MakeCategoryTopics(topics, stores->used_names, console);
 
   MarkContext mark{console, stores->log};
-  ReaderContext reader{
-      platform.files, console, platform.memory, stores->used_names, stores->swap,
-      directory,      mark,    topics,          &stores->pool,      &stores->pieces};
-  reader.stretch_bytes = platform.stretch_bytes;
-  ReadFilePlan(reader);
-  stores->pieces.Clear();
+  ListStores reading{platform.files, platform.memory, stores->used_names, stores->swap, directory,
+                     mark,           topics};
+  ReadFilePlan(reading, stores->pool, platform.stretch_bytes);
   RegisterBuiltInTopics(topics, directory, stores->swap);
 
   int error = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Platform {
   // The threads that prepare reading and writing ahead of the run's own; 0 does everything
   // in the run's thread. The output is the same for every count.
   std::size_t worker_threads = WorkerPool::DefaultThreads();
+  // The text of WRENBIC_THREADS when the variable is set: the count it gives replaces
+  // worker_threads, and a text that gives none is reported (run/thread_setting.h).
+  std::optional<std::string> threads_setting = std::nullopt;
   // With threads, list files are read in stretches of at least this many bytes; 0 takes the
   // reader's default (tests choose tiny stretches, to cut at every separator line).
   std::size_t stretch_bytes = 0;

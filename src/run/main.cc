@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "run/thread_setting.h"
 
 // Under AddressSanitizer the leak check at the end wants every block freed.
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,8 +26,9 @@
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // By default each of the run's threads could get a memory pool of its own, which keeps
-  // what it freed; eight are about one for each worker thread (see
-  // WorkerPool::kMostThreads) and keep the peak low: ten make the run no faster.
+  // what it freed. Eight are one for each of the default threads (see
+  // WorkerPool::kMostThreads) and keep the peak low; more threads share them. Fewer pools
+  // make the threads wait for each other's: with two, release 61 converts half again slower.
   mallopt(M_ARENA_MAX, 8);
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,6 +40,9 @@ int main(int argc, char** argv) {
   wrenbic::StdoutConsole console;
   wrenbic::SystemMemoryInfo memory;
   wrenbic::Platform platform{files, console, memory};
+  if (const char* threads = std::getenv(wrenbic::kThreadsVariable)) {
+    platform.threads_setting = threads;
+  }
 #if !defined(WRENBIC_LEAK_CHECKED)
   // The process ends with the run.
   platform.free_topics_at_end = false;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "help/text255.h"
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "help/limits.h"
 #include "help/topic_body.h"
+#include "platform/run_stop.h"
 #include "run/built_in_topics.h"
 #include "run/optional_text_file.h"
 

@@ -3,11 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/naming.h"
 #include "source/index_topics.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 
@@ -36,5 +37,31 @@ struct IndexTopics {
   // The user's keywords: KeywordTopics[i].Name is entry i of the keyword names.
   std::vector<NamedTopic> KeywordTopics;
 };
+
+// The index topics by position, as reading a list names the one it adds a line to: the 256
+// interrupt topics, the index topic, the eight categories in creation order, then the keyword
+// topics.
+inline constexpr std::size_t kIndexTopicPosition = 256;
+inline constexpr std::size_t kFirstCategoryPosition = 257;
+inline constexpr std::size_t kFirstKeywordPosition = kFirstCategoryPosition + 8;
+
+inline constexpr NamedTopic CategoryTopics::*kCategoryOrder[] = {
+    &CategoryTopics::MiscTopic,     &CategoryTopics::TablesTopic, &CategoryTopics::CmosTopic,
+    &CategoryTopics::FarCallsTopic, &CategoryTopics::MemoryTopic, &CategoryTopics::MsrTopic,
+    &CategoryTopics::OpcodesTopic,  &CategoryTopics::PortsTopic,
+};
+static_assert(std::size(kCategoryOrder) == kFirstKeywordPosition - kFirstCategoryPosition);
+
+// The position of a category topic.
+std::size_t CategoryPosition(NamedTopic CategoryTopics::*category);
+
+inline std::size_t IndexTopicCount(const IndexTopics& topics) {
+  return kFirstKeywordPosition + topics.KeywordTopics.size();
+}
+NamedTopic& IndexTopicAt(IndexTopics& topics, std::size_t pos);
+const NamedTopic& IndexTopicAt(const IndexTopics& topics, std::size_t pos);
+
+// The body of a built-in index topic, made when first needed.
+TopicBody& IndexBody(NamedTopic& topic);
 
 }  // namespace wrenbic

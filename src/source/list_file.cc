@@ -10,10 +10,13 @@
 #include <utility>
 
 #include "help/topic_body.h"
-#include "help/upper_case.h"
 #include "source/separator.h"
+#include "source/strip_link_marks.h"
+#include "source/table_marker.h"
+#include "source/table_topic.h"
 #include "source/title_words.h"
 #include "source/topic_index.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {
@@ -164,8 +167,8 @@ void ShowProgress(Console& console, std::string_view name, std::int32_t free_mem
 
 class ListFile {
  public:
-  ListFile(ReaderContext& ctx, const ListFileFacts& facts, const CarriedState& carried)
-      : ctx_(ctx), state_(facts) {
+  ListFile(ReaderOutput& out, const ListFileFacts& facts, const CarriedState& carried)
+      : out_(out), state_(facts) {
     state_.CaptionPending = carried.CaptionPending;
     state_.TableName = carried.TableName;
   }
@@ -183,12 +186,13 @@ class ListFile {
       if (line->separator) {
         line_.Clear();
         line_.Append(line->text);
-        Separator(line_, line->decoded, line->decode_report);
+        Separator(line_, *line);
       } else if (state_.InTopic) {
         // Plain lines after the title go where they belong as they are.
         if (line->run > 0 && state_.File.UpperKeywords.empty() && !state_.CaptionPending &&
             state_.CurrentTitle.size() != state_.BareTitle.size() &&
-            lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody, ctx_.mark)) {
+            lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody,
+                           out_.mark())) {
           continue;
         }
         line_.Clear();
@@ -197,21 +201,22 @@ class ListFile {
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
-    if (state_.TableOpen) CloseTable(ctx_, state_);
+    if (state_.TableOpen) CloseTable(out_, state_);
     if (state_.TopicPending) CloseTopic();
   }
 
  private:
-  // `decoded`: the line decoded ahead, with the console text that gave (`report`), if it was.
-  void Separator(const Text255& line, const DecodedSeparator* decoded, std::string_view report) {
-    if (state_.TableOpen) CloseTable(ctx_, state_);
+  // `prepared`: the line as the preparer gave it, decoded ahead or not.
+  void Separator(const Text255& line, const PreparedLine& prepared) {
+    if (state_.TableOpen) CloseTable(out_, state_);
     if (state_.TopicPending) CloseTopic();
-    if (decoded != nullptr) {
-      if (!report.empty()) ctx_.console.Write(report);
+    if (const DecodedSeparator* decoded = prepared.decoded) {
+      prepared.journal->WriteOut(prepared.report_from, prepared.report_to, out_.console(),
+                                 out_.mark().log);
       state_.TopicKey = decoded->TopicKey;
       state_.Entry = decoded->entry;
     } else {
-      DecodedSeparator here = DecodeSeparatorLine(line, state_.File.FileName, ctx_.console);
+      DecodedSeparator here = DecodeSeparatorLine(line, state_.File.FileName, out_.console());
       state_.TopicKey = std::move(here.TopicKey);
       state_.Entry = std::move(here.entry);
     }
@@ -226,7 +231,7 @@ class ListFile {
     state_.CurrentBody = std::make_unique<TopicBody>(1, 1);
     state_.InTopic = true;
     state_.TopicPending = true;
-    state_.TopicKey = ctx_.Claim(state_.TopicKey);
+    state_.TopicKey = out_.UniqueName(state_.TopicKey);
     state_.UpperTopicKey.assign(state_.TopicKey.view());
     UpperInPlace(state_.UpperTopicKey);
     // Index lines show the title behind the linked name; the stored line gets a space in
@@ -234,7 +239,7 @@ class ListFile {
     state_.BareTitle = LinkedName(state_.TopicKey.view(), 1);
     SetTitleText(std::string_view());
     if (show_progress) {
-      ShowProgress(ctx_.console, state_.TopicKey.view(), ctx_.memory.LargestBlock());
+      ShowProgress(out_.console(), state_.TopicKey.view(), out_.LargestBlock());
     }
   }
 
@@ -254,7 +259,7 @@ class ListFile {
     const std::size_t title_start = TitleStart(line, upper_, state_, &interrupt);
     if (title_start != std::string_view::npos) {
       SetTitleText(line.view().substr(std::min(title_start, line.size())));
-      if (interrupt >= 0) AddInterruptIndex(ctx_, state_, static_cast<unsigned>(interrupt));
+      if (interrupt >= 0) AddInterruptIndex(out_, state_, static_cast<unsigned>(interrupt));
     }
     // Without a title line, the first line with text gives the title. CurrentTitle always
     // begins with BareTitle, so it is still bare exactly when it is no longer.
@@ -263,29 +268,29 @@ class ListFile {
       state_.CurrentTitle.Append(line.view());
     }
 
-    if (!state_.File.UpperKeywords.empty()) AddKeywordIndex(ctx_, state_, upper_.Whole());
+    if (!state_.File.UpperKeywords.empty()) AddKeywordIndex(out_, state_, upper_.Whole());
 
     if (table_at != std::string_view::npos) {
       if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {
-        OpenTable(ctx_, state_, line, *number, mark);
+        OpenTable(out_, state_, line, *number, mark);
         return;
       }
     }
     if (state_.TableOpen) {
-      AddTableLine(ctx_, state_, line, mark);
+      AddTableLine(out_, state_, line, mark);
     } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, ctx_.mark, mark);
+      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, out_.mark(), mark);
     }
   }
 
   void CloseTopic() {
-    RouteTopic(ctx_, state_);
+    RouteTopic(out_, state_);
     state_.CurrentBody->Title = StripLinkMarks(state_.CurrentTitle);
-    ctx_.Register(state_.TopicKey, std::move(state_.CurrentBody));
+    out_.Register(state_.TopicKey, std::move(state_.CurrentBody));
     state_.TopicPending = false;
   }
 
-  ReaderContext& ctx_;
+  ReaderOutput& out_;
   ReaderState state_;
   Text255 line_;
   UpperLine upper_;
@@ -305,9 +310,9 @@ ListFileFacts MakeListFileFacts(const IndexTopics& topics, const std::string& fi
   return facts;
 }
 
-CarriedState ReadTopics(ReaderContext& ctx, PreparedLines& lines, const ListFileFacts& facts,
+CarriedState ReadTopics(ReaderOutput& out, PreparedLines& lines, const ListFileFacts& facts,
                         const CarriedState& carried) {
-  ListFile list(ctx, facts, carried);
+  ListFile list(out, facts, carried);
   list.Read(lines);
   return list.Carried();
 }

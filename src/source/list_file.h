@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "help/text255.h"
 #include "source/index_topics.h"
-#include "source/line_preparer.h"
-#include "source/list_reader.h"
+#include "source/prepared_piece.h"
+#include "source/reader_output.h"
 #include "source/reader_state.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 
@@ -24,8 +24,8 @@ struct CarriedState {
 
 // Cuts the lines of a list file (or a stretch of it that begins at a separator line) into
 // topics at its separator lines, or, with a fixed title, makes them all one topic, and
-// registers each finished topic. Gives what the lines leave to the ones after them.
-CarriedState ReadTopics(ReaderContext& ctx, PreparedLines& lines, const ListFileFacts& facts,
+// registers each finished topic with `out`. Gives what the lines leave to the ones after them.
+CarriedState ReadTopics(ReaderOutput& out, PreparedLines& lines, const ListFileFacts& facts,
                         const CarriedState& carried = {});
 
 }  // namespace wrenbic

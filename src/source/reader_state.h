@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
+#include "text/text255.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

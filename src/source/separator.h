@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "help/text255.h"
-#include "help/upper_case.h"
 #include "platform/console.h"
+#include "text/text255.h"
+#include "text/upper_case.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {

@@ -23,9 +23,9 @@ IncompleteLog::~IncompleteLog() {
 }
 
 void IncompleteLog::WriteLine(std::string_view text) {
-  if (capture_ != nullptr) {
-    capture_->append(text);
-    capture_->push_back('\n');
+  if (journal_ != nullptr) {
+    journal_->Log(text);
+    journal_->Log("\n");
     return;
   }
   if (file_ == nullptr || write_error_ != 0) return;
@@ -40,6 +40,10 @@ void IncompleteLog::WriteLine(std::string_view text) {
 }
 
 void IncompleteLog::WriteRecords(std::string_view records) {
+  if (journal_ != nullptr) {
+    journal_->Log(records);
+    return;
+  }
   while (!records.empty()) {
     const std::size_t end = records.find('\n');
     WriteLine(records.substr(0, end));

@@ -5,23 +5,24 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/journal.h"
 
 namespace wrenbic {
 
 // The text file "incomplt.log": records of references that look cut short. Lines end with
 // LF. When the file could not be created nothing is written to it.
-class IncompleteLog {
+class IncompleteLog : public RecordWriter {
  public:
   IncompleteLog() = default;  // a log that writes nowhere
   IncompleteLog(FileSystem& fs, std::string name);
-  // A log that collects its lines, each with its LF, in *capture: lines found ahead of the
-  // run's order go there until the run writes them to the real log.
-  explicit IncompleteLog(std::string* capture) : capture_(capture) {}
-  ~IncompleteLog();
+  // A log that keeps its records in a journal: records found ahead of the run's order wait
+  // there until the run writes them to the real log.
+  explicit IncompleteLog(Journal* journal) : journal_(journal) {}
+  ~IncompleteLog() override;
 
   void WriteLine(std::string_view text);
-  // Writes lines collected by a capturing log: whole records, each with its LF.
-  void WriteRecords(std::string_view records);
+  // Writes records kept in a journal: whole records, each with its LF.
+  void WriteRecords(std::string_view records) override;
   // Flushes and closes; false with *error set when that failed (or a write failed before).
   bool Close(int* error);
 
@@ -31,7 +32,7 @@ class IncompleteLog {
  private:
   std::string name_;
   std::unique_ptr<OutputFile> file_;
-  std::string* capture_ = nullptr;
+  Journal* journal_ = nullptr;
   std::string buffer_;
   int open_error_ = 0;
   int write_error_ = 0;

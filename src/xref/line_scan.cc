@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 #include "xref/reference_table.h"
 
 #if defined(__SSE2__)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 #include "xref/line_scan.h"
 #include "xref/pattern.h"
 #include "xref/reference_table.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
+#include "text/text255.h"
 #include "xref/incomplete_log.h"
 
 namespace wrenbic {

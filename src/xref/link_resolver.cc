@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -12,9 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "help/text_hash.h"
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
+#include "platform/task_group.h"
+#include "text/text_hash.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 
@@ -103,50 +103,6 @@ std::uint32_t KeyHash(std::string_view key) {
 constexpr std::size_t kPartsPerJob = 4;
 constexpr std::size_t kEntriesPerClaim = 256;
 
-// How often the waiting thread looks whether the jobs are done before it sleeps: a
-// thread that sleeps may take far longer to wake than the jobs' last stretch lasts.
-constexpr int kSpins = 20000;
-
-// Runs job(0 .. jobs - 1), all but the first on the pool's threads and the first in this
-// one, and waits for all of them. False when a job failed (it caught the exception) or
-// could not be handed over.
-template <typename Job>
-bool RunOnAll(WorkerPool& pool, std::size_t jobs, const Job& job) {
-  // The count is shared with the jobs, as a job still tells it after its count has gone.
-  struct Tally {
-    std::atomic<std::size_t> running{0};
-    std::atomic<bool> failed{false};
-  };
-  const auto tally = std::make_shared<Tally>();
-  const auto run = [&job, &tally](std::size_t j) {
-    try {
-      job(j);
-    } catch (...) {
-      tally->failed.store(true);
-    }
-  };
-  for (std::size_t j = 1; j < jobs; ++j) {
-    tally->running.fetch_add(1);
-    try {
-      // The job uses `run` only before it counts itself done.
-      pool.Submit([tally, &run, j] {
-        run(j);
-        if (tally->running.fetch_sub(1) == 1) tally->running.notify_all();
-      });
-    } catch (...) {
-      tally->running.fetch_sub(1);  // it was never queued
-      tally->failed.store(true);
-      break;
-    }
-  }
-  run(0);
-  SpinUntil([&tally] { return tally->running.load() == 0; }, kSpins);
-  for (std::size_t left = tally->running.load(); left != 0; left = tally->running.load()) {
-    tally->running.wait(left);
-  }
-  return !tally->failed.load();
-}
-
 // Which of `parts` tables holds a key: by the high bits of its hash, as the tables place
 // their keys by the low bits.
 std::size_t PartOf(std::uint32_t hash, std::size_t parts) {
@@ -234,54 +190,47 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool&
     std::uint8_t length;
   };
   std::vector<std::vector<Key>> lists(jobs * parts);
-  std::atomic<std::size_t> next_entry{0};
   const std::size_t count = directory.count();
-  // The prefix index is made meanwhile by this thread, the first job, before it gathers too:
-  // the others read only the entries and their bodies.
-  const bool gathered = RunOnAll(pool, jobs, [&](std::size_t job) {
-    if (job == 0) directory.PrefixIndex();
-    std::vector<Key>* mine = &lists[job * parts];
-    for (std::size_t first = next_entry.fetch_add(kEntriesPerClaim); first < count;
-         first = next_entry.fetch_add(kEntriesPerClaim)) {
-      const std::size_t end = std::min(count, first + kEntriesPerClaim);
-      for (std::size_t i = first; i < end; ++i) {
-        directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
-        directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
-        const TopicBody* body = directory.at(i).Body.get();
-        if (body == nullptr) continue;
-        const LinkTargetList& keys = body->LinkTargets;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          const std::string_view key = keys[k];
-          const std::uint32_t hash = KeyHash(key);
-          mine[PartOf(hash, parts)].push_back(
-              Key{key.data(), hash, static_cast<std::uint8_t>(key.size())});
+  // The prefix index is made first, before other threads read the directory.
+  directory.PrefixIndex();
+  try {
+    ParallelFor(pool, count, kEntriesPerClaim,
+                [&](std::size_t first, std::size_t end, std::size_t job) {
+                  std::vector<Key>* mine = &lists[job * parts];
+                  for (std::size_t i = first; i < end; ++i) {
+                    directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
+                    directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
+                    const TopicBody* body = directory.at(i).Body.get();
+                    if (body == nullptr) continue;
+                    const LinkTargetList& keys = body->LinkTargets;
+                    for (std::size_t k = 0; k < keys.size(); ++k) {
+                      const std::string_view key = keys[k];
+                      const std::uint32_t hash = KeyHash(key);
+                      mine[PartOf(hash, parts)].push_back(
+                          Key{key.data(), hash, static_cast<std::uint8_t>(key.size())});
+                    }
+                  }
+                });
+    // Then each table is filled from its lists, every distinct key worked out once.
+    ParallelFor(pool, parts, 1, [&](std::size_t first, std::size_t end, std::size_t) {
+      for (std::size_t part = first; part < end; ++part) {
+        OutcomeTable& table = prepared->parts[part];
+        for (std::size_t job = 0; job < jobs; ++job) {
+          std::vector<Key>& list = lists[job * parts + part];
+          for (const Key& k : list) {
+            const std::string_view key(k.data, k.length);
+            if (table.Find(key, k.hash) == nullptr) table.Add(key, k.hash, Compute(key, directory));
+          }
+          std::vector<Key>().swap(list);
         }
       }
-    }
-  });
-  if (!gathered) {
-    // For want of memory the keys are resolved as they come; the prefix index they read is
-    // made here all the same, before other threads read it.
-    directory.PrefixIndex();
+    });
+  } catch (...) {
+    // Should that fail (for want of memory), the keys are resolved one by one as they come,
+    // where a failure shows as it would.
     return;
   }
-
-  // Then each table is filled from its lists, every distinct key worked out once.
-  std::atomic<std::size_t> next_part{0};
-  const bool filled = RunOnAll(pool, jobs, [&](std::size_t) {
-    for (std::size_t part = next_part.fetch_add(1); part < parts; part = next_part.fetch_add(1)) {
-      OutcomeTable& table = prepared->parts[part];
-      for (std::size_t job = 0; job < jobs; ++job) {
-        std::vector<Key>& list = lists[job * parts + part];
-        for (const Key& k : list) {
-          const std::string_view key(k.data, k.length);
-          if (table.Find(key, k.hash) == nullptr) table.Add(key, k.hash, Compute(key, directory));
-        }
-        std::vector<Key>().swap(list);
-      }
-    }
-  });
-  if (filled) prepared_ = std::move(prepared);
+  prepared_ = std::move(prepared);
 }
 
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "help/short_copy.h"
-#include "help/text255.h"
 #include "help/topic_body.h"
+#include "text/short_copy.h"
+#include "text/text255.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {

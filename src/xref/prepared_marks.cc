@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "help/limits.h"
 #include "platform/run_stop.h"
+#include "text/limits.h"
 
 namespace wrenbic {
 
@@ -14,23 +14,23 @@ namespace {
 constexpr std::size_t kScratchLines = kMaxListEntries - 1;
 constexpr std::size_t kScratchKeys = kMaxListEntries - Text255::kMax;
 
-// Writes what marking a line wrote where it was marked: its console text and its log
+// Writes what marking lines wrote where they were marked: their console text and their log
 // records.
-void WriteDiagnostics(std::string_view console_text, std::string_view log_text, MarkContext& mark) {
-  if (!console_text.empty()) mark.console.Write(console_text);
-  mark.log.WriteRecords(log_text);
+void WriteDiagnostics(const Journal& journal, Journal::Mark from, Journal::Mark to,
+                      MarkContext& mark) {
+  journal.WriteOut(from, to, mark.console, mark.log);
 }
 
 }  // namespace
 
-MarkRecorder::MarkRecorder() { bodies_.push_back(std::make_unique<TopicBody>()); }
+MarkRecorder::MarkRecorder(Journal& journal) : journal_(journal) {
+  bodies_.push_back(std::make_unique<TopicBody>());
+}
 
 void MarkRecorder::Reset() {
   bodies_.resize(1);
   bodies_[0]->Lines.Empty();
   bodies_[0]->LinkTargets.Empty();
-  console_.Clear();
-  log_text_.clear();
   entries_.clear();
 }
 
@@ -41,8 +41,7 @@ std::int64_t MarkRecorder::Record(const Text255& line, const EntryContext& entry
   }
   TopicBody& body = *bodies_.back();
   const std::size_t keys_before = body.LinkTargets.size();
-  const std::size_t console_before = console_.text().size();
-  const std::size_t log_before = log_text_.size();
+  const Journal::Mark before = journal_.Now();
   try {
     AddMarkedLine(line, body, entry, mark_);
   } catch (const RunStop&) {
@@ -56,10 +55,8 @@ std::int64_t MarkRecorder::Record(const Text255& line, const EntryContext& entry
       static_cast<std::uint32_t>(body.Lines.size() - 1),
       static_cast<std::uint32_t>(keys_before),
       static_cast<std::uint32_t>(body.LinkTargets.size() - keys_before),
-      static_cast<std::uint32_t>(console_before),
-      static_cast<std::uint32_t>(console_.text().size() - console_before),
-      static_cast<std::uint32_t>(log_before),
-      static_cast<std::uint32_t>(log_text_.size() - log_before),
+      before,
+      journal_.Now(),
   });
   return static_cast<std::int64_t>(entries_.size() - 1);
 }
@@ -72,8 +69,9 @@ PreparedMark MarkRecorder::Get(std::size_t record) const {
   mark.keys = &body.LinkTargets;
   mark.first_key = e.first_key;
   mark.key_count = e.key_count;
-  mark.console_text = std::string_view(console_.text()).substr(e.console_at, e.console_size);
-  mark.log_text = std::string_view(log_text_).substr(e.log_at, e.log_size);
+  mark.journal = &journal_;
+  mark.from = e.from;
+  mark.to = e.to;
   return mark;
 }
 
@@ -90,12 +88,7 @@ bool MarkRecorder::ApplyRecords(std::size_t first, std::size_t count, TopicBody&
       topic.LinkTargets.size() + keys >= kMaxListEntries) {
     return false;
   }
-  const std::string_view console_text =
-      std::string_view(console_.text())
-          .substr(a.console_at, z.console_at + z.console_size - a.console_at);
-  WriteDiagnostics(console_text,
-                   std::string_view(log_text_).substr(a.log_at, z.log_at + z.log_size - a.log_at),
-                   mark);
+  WriteDiagnostics(journal_, a.from, z.to, mark);
   const TopicBody& body = *bodies_[a.body];
   topic.LinkTargets.AppendFrom(body.LinkTargets, a.first_key, keys);
   const char* begin = body.Lines.View(a.line).data() - 1;  // the first line's length byte
@@ -111,7 +104,7 @@ void ApplyMarkedLine(const Text255& line, const PreparedMark& prepared, TopicBod
     AddMarkedLine(line, topic, entry, mark);
     return;
   }
-  WriteDiagnostics(prepared.console_text, prepared.log_text, mark);
+  WriteDiagnostics(*prepared.journal, prepared.from, prepared.to, mark);
   // The room was checked above; the keys go in as one block, as for a run of lines.
   topic.LinkTargets.AppendFrom(*prepared.keys, prepared.first_key, prepared.key_count);
   topic.AppendLine(prepared.stored);

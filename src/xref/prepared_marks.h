@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
+#include "platform/journal.h"
+#include "text/text255.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 
@@ -24,17 +25,21 @@ struct PreparedMark {
   const LinkTargetList* keys = nullptr;
   std::size_t first_key = 0;  // the line's keys are (*keys)[first_key, first_key + key_count)
   std::size_t key_count = 0;
-  std::string_view console_text;
-  std::string_view log_text;  // whole records, each with its LF
+  // The console text and log records it writes: what the journal holds between the marks.
+  const Journal* journal = nullptr;
+  Journal::Mark from;
+  Journal::Mark to;
 };
 
 // Marks lines of list files ahead and keeps what each gives. Every line goes to a scratch
-// topic of the recorder's own; the results stay valid as long as the recorder, and are
-// read only once the recorder has stopped recording.
+// topic of the recorder's own, and what marking it writes to `journal`; the results stay
+// valid as long as the recorder and the journal, and are read only once the recorder has
+// stopped recording.
 class MarkRecorder {
  public:
-  MarkRecorder();
-  // Forgets every record and keeps the room, for recording anew.
+  explicit MarkRecorder(Journal& journal);
+  // Forgets every record and keeps the room, for recording anew (the journal is emptied
+  // by its owner).
   void Reset();
 
   // Marks `line`, which holds no LinkMark, for `entry`. Gives the number of its record, or
@@ -56,16 +61,13 @@ class MarkRecorder {
     std::uint32_t line;
     std::uint32_t first_key;
     std::uint32_t key_count;
-    std::uint32_t console_at;
-    std::uint32_t console_size;
-    std::uint32_t log_at;
-    std::uint32_t log_size;
+    Journal::Mark from;
+    Journal::Mark to;
   };
   std::vector<std::unique_ptr<TopicBody>> bodies_;
-  StringConsole console_;
-  std::string log_text_;
-  IncompleteLog log_{&log_text_};
-  MarkContext mark_{console_, log_};
+  Journal& journal_;
+  IncompleteLog log_{&journal_};
+  MarkContext mark_{journal_, log_};
   std::vector<Entry> entries_;
 };
 

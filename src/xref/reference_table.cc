@@ -1,6 +1,6 @@
 #include "xref/reference_table.h"
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 #include "xref/link_marker.h"
 #include "xref/pattern.h"
 

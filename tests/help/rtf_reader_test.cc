@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "help/rtf_syntax.h"
-#include "help/topic_body.h"
 #include "support/help_source.h"
+#include "text/marks.h"
 
 namespace wrenbic {
 namespace {

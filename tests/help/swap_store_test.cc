@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
+#include "platform/worker_pool.h"
 
 namespace wrenbic {
 namespace {
@@ -339,14 +340,15 @@ TEST_F(SwapStoreTest, FinishEmptiesAndClosesTheFile) {
 namespace wrenbic {
 namespace {
 
-// The same records and file whether a background thread writes the buffers or not.
+// The same records and file whether the pool's threads write the buffers or not.
 TEST(SwapStoreBackground, WritesTheSameFileAndRecords) {
   std::string files[2];
   std::vector<std::int64_t> positions[2];
   for (bool background : {false, true}) {
     MemoryFileSystem fs;
     StringConsole console;
-    SwapStore swap(fs, console, "topics.swp", 2048, background);
+    WorkerPool writers(background ? 2 : 0);
+    SwapStore swap(fs, console, "topics.swp", 2048, &writers);
     std::vector<std::unique_ptr<TopicBody>> bodies;
     for (int t = 0; t < 300; ++t) {
       std::vector<std::string> lines;
@@ -371,13 +373,14 @@ TEST(SwapStoreBackground, WritesTheSameFileAndRecords) {
   EXPECT_TRUE(files[true] == files[false]);
 }
 
-// A failed background write is reported once, when the next buffer is handed over: always
-// at the same point of the run, whatever the threads' timing.
+// A write that fails on the pool's thread is reported once, when the next buffer is handed over:
+// always at the same point of the run, whatever the threads' timing.
 TEST(SwapStoreBackground, AFailedWriteIsReportedAtTheNextHandOver) {
   MemoryFileSystem fs;
   fs.full_after["topics.swp"] = 3000;  // the second buffer of 2048 bytes does not fit
   StringConsole console;
-  SwapStore swap(fs, console, "topics.swp", 2048, /*background=*/true);
+  WorkerPool writers(2);
+  SwapStore swap(fs, console, "topics.swp", 2048, &writers);
   std::vector<std::unique_ptr<TopicBody>> bodies;
   // Each record is 2 + 1 + 200 + 1 = 204 bytes: ten fill a buffer and a bit.
   const auto add = [&] {

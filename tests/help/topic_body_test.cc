@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "help/limits.h"
-#include "help/short_copy.h"
 #include "help/swap_store.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
+#include "text/limits.h"
+#include "text/short_copy.h"
 
 namespace wrenbic {
 namespace {

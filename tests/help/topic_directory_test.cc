@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
 #include "platform/worker_pool.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {
@@ -217,25 +217,21 @@ TEST(TopicDirectory, FullDirectoryIsError214) {
   EXPECT_EQ(dir.count(), 65535u);
 }
 
-// Cleared with or without a pool to free the entries, the directory is empty at once and
-// takes new entries as a new one would.
+// A cleared directory is empty at once and takes new entries as a new one would.
 TEST(TopicDirectory, ClearedDirectoryStartsAfresh) {
-  for (const std::size_t threads : {0u, 2u}) {
-    WorkerPool pool(threads);
-    TopicDirectory dir;
-    for (int i = 0; i < 500; ++i) dir.Insert(Entry("T" + std::to_string(i), i));
-    dir.PrefixIndex();
-    const std::uint64_t before = dir.state();
-    dir.Clear(&pool);
-    EXPECT_EQ(dir.count(), 0u) << threads;
-    EXPECT_NE(dir.state(), before) << threads;
-    dir.Insert(Entry("b", 1));
-    dir.Insert(Entry("A", 2));
-    bool found = false;
-    EXPECT_EQ(dir.Search("B", &found), 1u) << threads;
-    EXPECT_TRUE(found) << threads;
-    EXPECT_EQ(dir.at(0).Name, "A") << threads;
-  }
+  TopicDirectory dir;
+  for (int i = 0; i < 500; ++i) dir.Insert(Entry("T" + std::to_string(i), i));
+  dir.PrefixIndex();
+  const std::uint64_t before = dir.state();
+  dir.Clear();
+  EXPECT_EQ(dir.count(), 0u);
+  EXPECT_NE(dir.state(), before);
+  dir.Insert(Entry("b", 1));
+  dir.Insert(Entry("A", 2));
+  bool found = false;
+  EXPECT_EQ(dir.Search("B", &found), 1u);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(dir.at(0).Name, "A");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "help/topic_body.h"
 #include "html/site_folder.h"
 #include "platform/run_stop.h"
 #include "support/help_source.h"
+#include "text/marks.h"
 
 namespace wrenbic {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "help/swap_store.h"
 #include "help/topic_directory.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "platform/run_stop.h"
-#include "run/naming.h"
 #include "run/user_lists.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"
@@ -34,7 +34,8 @@ struct Stores {
   IncompleteLog log;
   MarkContext mark{console, log};
   IndexTopics topics;
-  ReaderContext reader{fs, console, memory, used, swap, directory, mark, topics};
+  ListStores reader{fs, memory, used, swap, directory, mark, topics};
+  WorkerPool pool{0};
 
   // The phases before the file plan.
   void MakeTopics() {
@@ -199,14 +200,14 @@ TEST(FilePlanTest, FilesAreReadInPlanOrderAndTitledFilesAreLinkedEvenWhenAbsent)
   Stores all;
   for (const FilePlanEntry& entry : kFilePlan) all.fs.Add(std::string(entry.file), "");
   all.MakeTopics();
-  ReadFilePlan(all.reader);
+  ReadFilePlan(all.reader, all.pool);
   std::vector<std::string> expected;
   for (const FilePlanEntry& entry : kFilePlan) expected.emplace_back(entry.file);
   EXPECT_EQ(all.Processed(), expected);
 
   Stores none;
   none.MakeTopics();
-  ReadFilePlan(none.reader);
+  ReadFilePlan(none.reader, none.pool);
   EXPECT_TRUE(none.Processed().empty());
   const TopicBody& index = *none.topics.IndexTopic.Body;
   ASSERT_EQ(index.Lines.size(), 6u + 8u + 4u);
@@ -240,7 +241,7 @@ TEST(FilePlanTest, MainListOrItsPartsUpToTheFirstMissingPart) {
     Stores s;
     for (const std::string& name : c.present) s.fs.Add(name, "");
     s.MakeTopics();
-    ReadFilePlan(s.reader);
+    ReadFilePlan(s.reader, s.pool);
     EXPECT_EQ(s.Processed(), c.read);
   }
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
 #include "run/built_in_topics.h"
-#include "run/naming.h"
 #include "source/index_topics.h"
 #include "support/failing_file_system.h"
 

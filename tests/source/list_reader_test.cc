@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "source/reader_fixture.h"
+#include "source/strip_link_marks.h"
 #include "support/failing_file_system.h"
 
 namespace wrenbic {
@@ -19,8 +20,8 @@ using Texts = std::vector<std::string>;
 
 TEST(ProcessFileTest, MissingFileGivesFalseAndDoesNothing) {
   ReaderFixture fx;
-  EXPECT_FALSE(ProcessFile(fx.ctx, "ports.lst", Text255()));
-  EXPECT_FALSE(ProcessFile(fx.ctx, "glossary.lst", "Glossary"));
+  EXPECT_FALSE(ProcessFile(fx.stores, "ports.lst", Text255()));
+  EXPECT_FALSE(ProcessFile(fx.stores, "glossary.lst", "Glossary"));
   EXPECT_EQ(fx.console.text(), "");
   EXPECT_EQ(fx.directory.count(), 0u);
 }
@@ -35,7 +36,7 @@ TEST(ProcessFileTest, FileWithoutSeparatorGivesNoTopic) {
 TEST(ProcessFileTest, OpensUpperCaseFileNameButKeepsTheGivenName) {
   ReaderFixture fx;
   fx.files.Add("PORTS.LST", ListText({Sep("--P0060"), "PORT 0060 - KEYBOARD"}));
-  ASSERT_TRUE(ProcessFile(fx.ctx, "ports.lst", Text255()));
+  ASSERT_TRUE(ProcessFile(fx.stores, "ports.lst", Text255()));
   EXPECT_EQ(fx.console.text().substr(0, 21), "processing ports.lst ");
   EXPECT_EQ(fx.Title("P0060"), "P0060 - KEYBOARD");
   // Routed by the name as given.
@@ -113,9 +114,8 @@ TEST(ProcessFileTest, ReadAndCloseFailuresEndTheFileQuietly) {
   testing::FailingFileSystem failing(fx.files);
   failing.fail_read.insert("tellmark.txt");
   failing.fail_close.insert("tellmark.txt");
-  ReaderContext ctx{failing, fx.console,   fx.memory, fx.used_names,
-                    fx.swap, fx.directory, fx.mark,   fx.topics};
-  EXPECT_TRUE(ProcessFile(ctx, "tellmark.txt", "Tellmark"));
+  ListStores stores{failing, fx.memory, fx.used_names, fx.swap, fx.directory, fx.mark, fx.topics};
+  EXPECT_TRUE(ProcessFile(stores, "tellmark.txt", "Tellmark"));
   EXPECT_TRUE(fx.Lines("Tellmark").empty());
   EXPECT_EQ(fx.console.text(), "processing tellmark.txt" + std::string(38, ' ') + "\n");
 }

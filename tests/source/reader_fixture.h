@@ -15,12 +15,15 @@
 #include "help/swap_store.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
+#include "help/unique_name.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
-#include "run/naming.h"
+#include "source/in_order_output.h"
 #include "source/index_topics.h"
 #include "source/list_reader.h"
+#include "text/hex_byte.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 
@@ -94,7 +97,7 @@ class ReaderFixture {
   bool Process(const std::string& name, std::string contents,
                const Text255& fixed_title = Text255()) {
     files.Add(name, std::move(contents));
-    return ProcessFile(ctx, name, fixed_title);
+    return ProcessFile(stores, name, fixed_title);
   }
 
   // Every registered name, in directory order.
@@ -143,7 +146,7 @@ class ReaderFixture {
   IncompleteLog log;  // writes nowhere
   MarkContext mark{console, log};
   IndexTopics topics;
-  ReaderContext ctx{files, console, memory, used_names, swap, directory, mark, topics};
+  ListStores stores{files, memory, used_names, swap, directory, mark, topics};
 
  private:
   NamedTopic Make(const Text255& name, std::size_t capacity) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
 #include "source/reader_fixture.h"
+#include "source/table_marker.h"
+#include "source/table_topic.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "help/text255.h"
+#include "text/text255.h"
 
 namespace wrenbic::testing {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 #include "support/list_folder.h"
 #include "support/mark_fixture.h"
+#include "text/upper_case.h"
 #include "xref/pattern.h"
 #include "xref/reference_table.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
 #include "platform/run_stop.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/naming.h"
+#include "help/unique_name.h"
 
 #include <gtest/gtest.h>
 
@@ -7,43 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "help/upper_case.h"
+#include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/run_stop.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 namespace {
-
-TEST(HexByteTest, TwoUpperCaseDigits) {
-  EXPECT_EQ(HexByte(0), "00");
-  EXPECT_EQ(HexByte(10), "0A");
-  EXPECT_EQ(HexByte(255), "FF");
-}
-
-TEST(ExpandTabsTest, TabStopsEveryEightColumns) {
-  struct Case {
-    const char* in;
-    std::string out;
-  } cases[] = {
-      {"\tX", std::string(8, ' ') + "X"},
-      {"ABC\tX", "ABC" + std::string(5, ' ') + "X"},
-      {"ABCDEFGH\tX", "ABCDEFGH" + std::string(8, ' ') + "X"},
-      {"\t\t", std::string(16, ' ')},
-      {"A\t\tB", "A" + std::string(15, ' ') + "B"},
-      {"no tabs", "no tabs"},
-  };
-  for (const Case& c : cases) {
-    Text255 t(c.in);
-    ExpandTabs(t);
-    EXPECT_EQ(t.str(), c.out) << c.in;
-  }
-}
-
-TEST(ExpandTabsTest, CutsAt255Characters) {
-  Text255 t(std::string(250, 'a') + "\tb\tc");
-  ExpandTabs(t);
-  EXPECT_EQ(t.str(), std::string(250, 'a') + std::string(5, ' '));
-}
 
 class UniqueNameTest : public ::testing::Test {
  protected:
@@ -123,6 +93,7 @@ class PlainNames {
 // names and warnings are those of the plain search. The requests mix names in different
 // letter case, names that already carry a suffix the search would try later, and names so
 // long that the suffixes cut into them.
+
 TEST_F(UniqueNameTest, AgreesWithThePlainSearchOnRandomRequests) {
   const std::string long_name(255, 'n');
   std::vector<std::string> bases = {"Foo",   "foo",       "FOO",     "Bar",
@@ -152,28 +123,6 @@ TEST_F(UniqueNameTest, AgreesWithThePlainSearchOnRandomRequests) {
     EXPECT_EQ(used_here.size(), plain.size());
   }
   EXPECT_GT(warnings, 0u) << "no request went beyond the 99th suffix";
-}
-
-TEST(ExpandTabsTest, AgreesWithTabByTabInsertion) {
-  // The plain way: delete the first tab, insert spaces up to the next stop, cut, repeat.
-  const auto plain = [](std::string s) {
-    for (std::size_t p = s.find('\t'); p != std::string::npos; p = s.find('\t')) {
-      s.erase(p, 1);
-      s.insert(p, std::string(8 - p % 8, ' '));
-      if (s.size() > 255) s.resize(255);
-    }
-    return s;
-  };
-  std::mt19937 random(7);
-  for (int i = 0; i < 2000; ++i) {
-    std::string line(random() % 256, 'x');
-    for (char& c : line) {
-      if (random() % 5 == 0) c = '\t';
-    }
-    Text255 text(line);
-    ExpandTabs(text);
-    ASSERT_EQ(text.str(), plain(line)) << i;
-  }
 }
 
 TEST(UsedNamesTest, FullSetEndsTheRunWithError214) {

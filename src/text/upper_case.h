@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "help/text255.h"
+#include "text/text255.h"
 
 namespace wrenbic {
 

@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "help/text255.h"
-#include "platform/console.h"
-
 namespace wrenbic {
 
 // The set of the upper-case forms of every name handed out by UniqueName. Only its size is
@@ -66,29 +63,5 @@ class UsedNames {
   std::string texts_;
   std::size_t count_ = 0;
 };
-
-// Two hexadecimal digits (0-9, A-F) for b.
-Text255 HexByte(unsigned b);
-
-// Replaces every tab by spaces up to the next column that is a multiple of eight.
-void ExpandTabs(Text255& text);
-// The same from a text into *out.
-void ExpandTabs(std::string_view text, Text255* out);
-// The same from the n characters at `in` into `out`, which has room for kTabOutputSize
-// characters; gives the length of the result (at most 255). Reads up to kTabInputSlack
-// characters beyond in[n - 1], which must be readable (what they hold does not matter).
-inline constexpr std::size_t kTabInputSlack = 16;
-inline constexpr std::size_t kTabOutputSize = Text255::kMax + 32;
-std::size_t ExpandTabs(const char* in, std::size_t n, char* out);
-
-// A name that differs, ignoring letter case, from every name handed out before: the name
-// itself, or the name with a suffix _01 ... _99, _100, ... ("error 3" on the console for
-// every try beyond 99). Records the name's upper-case form in `used`.
-Text255 UniqueName(const Text255& name, UsedNames& used, Console& console);
-// UniqueName for a name whose UsedNames::HashOfName is `hash`: true when the name itself was
-// free (it is taken now, and stays as it is); otherwise false, with *unique set to what
-// UniqueName gives. A thread that makes many names unique need not copy the common ones.
-bool MakeUnique(const Text255& name, std::uint32_t hash, UsedNames& used, Console& console,
-                Text255* unique);
 
 }  // namespace wrenbic

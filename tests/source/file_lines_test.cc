@@ -1,4 +1,4 @@
-#include "source/line_preparer.h"
+#include "source/file_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "help/topic_body.h"
 #include "platform/console.h"
+#include "platform/journal.h"
 #include "platform/line_reader.h"
-#include "platform/worker_pool.h"
-#include "run/naming.h"
 #include "source/separator.h"
+#include "text/expand_tabs.h"
 #include "xref/incomplete_log.h"
 
 namespace wrenbic {
@@ -71,12 +71,9 @@ std::vector<Taken> ReadDirectly(const std::string& contents, bool fixed_title) {
 }
 
 std::vector<Taken> ReadPrepared(const std::string& contents, bool fixed_title, std::size_t step,
-                                std::size_t piece_size, WorkerPool& pool, bool fail_at_end,
-                                bool mapped = false) {
-  // Pieces go round through one stock for all the runs of a test, as in a run.
-  static PieceStock stock;
-  LinePreparer lines(std::make_unique<SteppedInput>(contents, step, fail_at_end, mapped), pool,
-                     "f.lst", fixed_title, &stock, piece_size);
+                                std::size_t piece_size, bool fail_at_end, bool mapped = false) {
+  FileLines lines(std::make_unique<SteppedInput>(contents, step, fail_at_end, mapped), "f.lst",
+                  fixed_title, piece_size);
   std::vector<Taken> out;
   while (const PreparedLine* line = lines.Next()) {
     out.push_back({line->separator, std::string(line->text)});
@@ -84,7 +81,7 @@ std::vector<Taken> ReadPrepared(const std::string& contents, bool fixed_title, s
   return out;
 }
 
-TEST(LinePreparer, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
+TEST(FileLines, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
   const std::string separator = "--------D-2101-------------------------";
   const std::string cases[] = {
       "",
@@ -96,34 +93,27 @@ TEST(LinePreparer, GivesTheLinesOfALineReaderWhereverThePiecesAreCut) {
       "before\x1A after Ctrl-Z\nnever read\n",
       separator + "\r\nINT 21 - body\r\n--------------\r\n\tindented\r\n" + separator + "\r\n",
   };
-  WorkerPool none(0);
-  WorkerPool three(3);
   for (const std::string& contents : cases) {
     for (bool fixed_title : {false, true}) {
       const std::vector<Taken> expected = ReadDirectly(contents, fixed_title);
       for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{4096}}) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
-          for (WorkerPool* pool : {&none, &three}) {
-            EXPECT_EQ(ReadPrepared(contents, fixed_title, step, piece, *pool, false), expected)
-                << "contents " << ::testing::PrintToString(contents) << " step " << step
-                << " piece " << piece << " threads " << pool->threads();
-          }
+          EXPECT_EQ(ReadPrepared(contents, fixed_title, step, piece, false), expected)
+              << "contents " << ::testing::PrintToString(contents) << " step " << step << " piece "
+              << piece;
         }
       }
       // A file in memory is cut where its lines end, whatever the piece size.
       for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{16}}) {
-        for (WorkerPool* pool : {&none, &three}) {
-          EXPECT_EQ(ReadPrepared(contents, fixed_title, 1, piece, *pool, false, true), expected)
-              << "mapped " << ::testing::PrintToString(contents) << " piece " << piece
-              << " threads " << pool->threads();
-        }
+        EXPECT_EQ(ReadPrepared(contents, fixed_title, 1, piece, false, true), expected)
+            << "mapped " << ::testing::PrintToString(contents) << " piece " << piece;
       }
     }
   }
 }
 
-// Of a line longer than a read, the preparer keeps only what the reader takes.
-TEST(LinePreparer, LinesLongerThanAReadComeOutAsTheReaderCutsThem) {
+// Of a line longer than a read, the pieces keep only what the reader takes.
+TEST(FileLines, LinesLongerThanAReadComeOutAsTheReaderCutsThem) {
   const std::string cases[] = {
       std::string(200000, 'z') + "\r\nafter\n",
       "head\n" + std::string(150000, 'q') + "\rtail",  // a lone CR ends it
@@ -131,28 +121,24 @@ TEST(LinePreparer, LinesLongerThanAReadComeOutAsTheReaderCutsThem) {
       std::string(100000, '-') + "\nafter a long rule\n",  // a separator, 100,000 long
       "\x02\x03" + std::string(300000, '\t') + "\r",       // a CR as the very last byte
   };
-  WorkerPool pool(2);
   for (const std::string& contents : cases) {
     for (std::size_t step : {std::size_t{4096}, std::size_t{70000}}) {
-      EXPECT_EQ(ReadPrepared(contents, false, step, 1024, pool, false),
-                ReadDirectly(contents, false))
+      EXPECT_EQ(ReadPrepared(contents, false, step, 1024, false), ReadDirectly(contents, false))
           << contents.size() << " bytes, step " << step;
     }
-    EXPECT_EQ(ReadPrepared(contents, false, 1, 1024, pool, false, true),
-              ReadDirectly(contents, false))
+    EXPECT_EQ(ReadPrepared(contents, false, 1, 1024, false, true), ReadDirectly(contents, false))
         << contents.size() << " bytes, mapped";
   }
 }
 
-TEST(LinePreparer, AReadErrorEndsTheFileLikeItsEnd) {
-  WorkerPool pool(2);
+TEST(FileLines, AReadErrorEndsTheFileLikeItsEnd) {
   const std::string contents = "first\r\nsecond without end";
-  EXPECT_EQ(ReadPrepared(contents, false, 4, 8, pool, true), ReadDirectly(contents, false));
+  EXPECT_EQ(ReadPrepared(contents, false, 4, 8, true), ReadDirectly(contents, false));
 }
 
 // Marking ahead gives what marking the line in its topic gives, and a run of plain lines
 // goes in as one piece with the same result.
-TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
+TEST(FileLines, MarksLinesForTheEntryOfTheirSeparator) {
   const std::string crlf =
       "text before any separator: INT 21/AH=4Ch\r\n"
       "--------D-214C-------------------------------\r\n"
@@ -174,15 +160,12 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
   }
   for (const std::string& contents : {crlf, cr}) {
     const std::vector<Taken> all = ReadDirectly(contents, false);
-    for (std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
-      WorkerPool pool(threads);
-      PieceStock stock;
-      LinePreparer lines(std::make_unique<SteppedInput>(contents, 7, false), pool, "interrup.a",
-                         false, &stock, 120);
+    {
+      FileLines lines(std::make_unique<SteppedInput>(contents, 7, false), "interrup.a", false, 120);
       StringConsole direct_console;
       StringConsole prepared_console;
-      std::string direct_log_text;
-      std::string prepared_log_text;
+      Journal direct_log_text;
+      Journal prepared_log_text;
       IncompleteLog direct_log(&direct_log_text);
       IncompleteLog prepared_log(&prepared_log_text);
       MarkContext direct_mark{direct_console, direct_log};
@@ -205,7 +188,10 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
           ASSERT_NE(line->decoded, nullptr);
           EXPECT_EQ(line->decoded->TopicKey, here.TopicKey);
           EXPECT_EQ(line->decoded->entry.EntryAx, here.entry.EntryAx);
-          EXPECT_EQ(line->decode_report, report.text());
+          StringConsole reported_ahead;
+          NoRecords no_records;
+          line->journal->WriteOut(line->report_from, line->report_to, reported_ahead, no_records);
+          EXPECT_EQ(reported_ahead.text(), report.text());
           reported |= !report.text().empty();
           ++i;
           continue;
@@ -242,7 +228,7 @@ TEST(LinePreparer, MarksLinesForTheEntryOfTheirSeparator) {
         EXPECT_EQ(prepared.LinkTargets[k], direct.LinkTargets[k]) << k;
       }
       EXPECT_EQ(prepared_console.text(), direct_console.text());
-      EXPECT_EQ(prepared_log_text, direct_log_text);
+      EXPECT_EQ(prepared_log_text.log_text(), direct_log_text.log_text());
     }
   }
 }

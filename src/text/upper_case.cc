@@ -1,4 +1,4 @@
-#include "help/upper_case.h"
+#include "text/upper_case.h"
 
 namespace wrenbic {
 

@@ -1,0 +1,92 @@
+#include "source/table_topic.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "source/index_topics.h"
+#include "source/topic_index.h"
+
+namespace wrenbic {
+namespace {
+
+const std::size_t kTablesPosition = CategoryPosition(&CategoryTopics::TablesTopic);
+
+// The line " " + L that names the table and the topic holding it, for the tables topic:
+// TableName, a space, the linked CurrentName, then `text`.
+Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
+  Text255 line = state.TableName;
+  line.Append(' ');
+  // Before the name's opening mark the stored line holds the space AddMarkedLine puts in
+  // front, TableName with the two marks it gains as a table reference, and the blank.
+  line.Append(LinkedName(state.CurrentName().view(), 1 + state.TableName.size() + 2 + 1).view());
+  line.Append(text);
+  return line;
+}
+
+}  // namespace
+
+Text255 TakeCaption(TopicBody& source, Console& console) {
+  if (source.Lines.empty()) return Text255();
+  const Text255& last = source.Lines.back();
+  if (last.empty() || last == " ") return Text255();
+  std::string caption = last.str();
+  source.Lines.pop_back();
+  // Each pair of marks was one link of the line and so the last link targets of the topic.
+  for (std::size_t open = caption.find(kLinkMark); open != std::string::npos;
+       open = caption.find(kLinkMark)) {
+    caption.erase(open, 1);
+    const std::size_t close = caption.find(kLinkMark);
+    if (close == std::string::npos) {
+      console.Line("error 5");
+    } else {
+      caption.erase(close, 1);
+    }
+    if (!source.LinkTargets.empty()) source.LinkTargets.RemoveLast();
+  }
+  return Text255(caption);
+}
+
+void OpenTable(ReaderOutput& out, ReaderState& state, const Text255& line, const Text255& number,
+               const PreparedMark* mark) {
+  const Text255 caption =
+      TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, out.console());
+  if (state.TableOpen) CloseTable(out, state);
+  state.TableBody = std::make_unique<TopicBody>(1, 1);
+  state.TableOpen = true;
+  state.TableName = out.UniqueName(Text255("#") + number.view());
+  if (!caption.empty()) {
+    // The caption still begins with the space it was stored with.
+    AddMarkedLine(caption, *state.TableBody, state.Entry, out.mark());
+    AddMarkedLine(state.TableName + caption.view(), *state.CurrentBody, state.Entry, out.mark());
+    state.TableBody->SetTitle(caption);
+    out.AddIndexLine(kTablesPosition, state.CurrentName(), TablesIndexLine(state, caption.view()),
+                     state.Entry);
+  } else {
+    state.CaptionPending = true;
+  }
+  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark(), mark);
+}
+
+void AddTableLine(ReaderOutput& out, ReaderState& state, const Text255& line,
+                  const PreparedMark* mark) {
+  if (state.CaptionPending) {
+    AddMarkedLine(state.TableName + " " + line.view(), *state.CurrentBody, state.Entry, out.mark());
+    state.TableBody->SetTitle(line);
+    out.AddIndexLine(kTablesPosition, state.CurrentName(),
+                     TablesIndexLine(state, (Text255(" ") + line.view()).view()), state.Entry);
+    state.CaptionPending = false;
+  }
+  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark(), mark);
+}
+
+void CloseTable(ReaderOutput& out, ReaderState& state) {
+  // The subtitle is written before the lines, so its one link, back to the topic that holds
+  // the table, is the table's first.
+  state.TableBody->AddLinkTargetFirst(state.CurrentName());
+  state.TableBody->SetSubtitle(state.CurrentTitle);
+  out.Register(state.TableName, std::move(state.TableBody));
+  state.TableOpen = false;
+}
+
+}  // namespace wrenbic

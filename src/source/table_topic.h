@@ -1,0 +1,30 @@
+#pragma once
+
+#include "help/topic_body.h"
+#include "platform/console.h"
+#include "source/reader_output.h"
+#include "source/reader_state.h"
+#include "text/text255.h"
+#include "xref/prepared_marks.h"
+
+namespace wrenbic {
+
+// Takes the last line out of `source` as a table caption when it holds text, without its
+// LinkMarks and without their link targets ("error 5" for an unpaired mark). Empty when the
+// last line is missing, empty or a single space; `source` is then unchanged.
+Text255 TakeCaption(TopicBody& source, Console& console);
+
+// A table marker line: closes the open table, opens the table topic `number` with the line
+// before the marker as its caption (or waits for one), and stores the marker line in it.
+void OpenTable(ReaderOutput& out, ReaderState& state, const Text255& line, const Text255& number,
+               const PreparedMark* mark = nullptr);
+
+// A body line that is not a marker while a table is open: takes it as the pending caption if
+// one is awaited, then stores it in the table topic.
+void AddTableLine(ReaderOutput& out, ReaderState& state, const Text255& line,
+                  const PreparedMark* mark = nullptr);
+
+// Registers the open table topic, its subtitle linking back to the topic that holds it.
+void CloseTable(ReaderOutput& out, ReaderState& state);
+
+}  // namespace wrenbic
