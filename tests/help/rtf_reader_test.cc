@@ -215,6 +215,18 @@ TEST(RtfReaderTest, RandomTopicsReadBackAsWritten) {
   }
 }
 
+TEST(RtfReaderTest, FootnoteNamesMayHoldBracesThatAreNotEscaped) {
+  // The writer escapes them; a name written without escapes reads all the same, up to the
+  // brace before the line end.
+  std::string doc = Document({{"N", "", "", {}}});
+  const std::string title = "${\\footnote{$} N}";
+  doc.replace(doc.find(title), title.size(), "${\\footnote{$} a}b{c\\}\\d}");
+  RtfReader reader(doc);
+  HelpTopic topic;
+  ASSERT_TRUE(reader.Next(&topic)) << reader.Describe();
+  EXPECT_EQ(topic.title, "a}b{c}\\d");
+}
+
 TEST(RtfReaderTest, EmptyDocument) {
   const std::string doc = Document({});
   RtfReader reader(doc);
