@@ -108,9 +108,11 @@ void AppendJsString(std::string* out, std::string_view text) {
     } else if (cp >= 0x20 && cp < 0x7F && cp != '<') {
       out->push_back(static_cast<char>(cp));
     } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(cp));
-      out->append(escape, 6);
+      // Every code point of the table fits in four hex digits.
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const char escape[6] = {'\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF],
+                              kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+      out->append(escape, sizeof escape);
     }
   }
 }
