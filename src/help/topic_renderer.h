@@ -60,8 +60,6 @@ class TopicRenderer {
 
   // The next group, rendered, or null after the last topic.
   std::unique_ptr<Group> Next();
-  // Whether groups are rendered ahead of the writing thread.
-  bool ahead() const { return ahead_; }
 
  private:
   void Render(Group& group) const;

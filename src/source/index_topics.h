@@ -55,9 +55,6 @@ static_assert(std::size(kCategoryOrder) == kFirstKeywordPosition - kFirstCategor
 // The position of a category topic.
 std::size_t CategoryPosition(NamedTopic CategoryTopics::*category);
 
-inline std::size_t IndexTopicCount(const IndexTopics& topics) {
-  return kFirstKeywordPosition + topics.KeywordTopics.size();
-}
 NamedTopic& IndexTopicAt(IndexTopics& topics, std::size_t pos);
 const NamedTopic& IndexTopicAt(const IndexTopics& topics, std::size_t pos);
 
