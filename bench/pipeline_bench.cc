@@ -91,16 +91,22 @@ std::uint64_t RunWindows(WorkerPool& pool) {
   return sum;
 }
 
-void BM_OrderedWindows(benchmark::State& state) {
-  WorkerPool pool(static_cast<std::size_t>(state.range(0)));
+// Times `run` once per iteration, with the process's processor time per run as a counter.
+template <typename Run>
+void TimeRuns(benchmark::State& state, const Run& run) {
   double cpu = 0;
   for (auto _ : state) {
     const double before = CpuSeconds();
-    benchmark::DoNotOptimize(RunWindows(pool));
+    benchmark::DoNotOptimize(run());
     cpu += CpuSeconds() - before;
   }
   state.counters["cpu_ms"] =
       benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
+}
+
+void BM_OrderedWindows(benchmark::State& state) {
+  WorkerPool pool(static_cast<std::size_t>(state.range(0)));
+  TimeRuns(state, [&pool] { return RunWindows(pool); });
 }
 BENCHMARK(BM_OrderedWindows)
     ->Arg(0)
@@ -156,14 +162,7 @@ void BM_TbbPipeline(benchmark::State& state) {
   const auto threads = static_cast<std::size_t>(state.range(0));
   oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism,
                                     threads + 1);
-  double cpu = 0;
-  for (auto _ : state) {
-    const double before = CpuSeconds();
-    benchmark::DoNotOptimize(RunTbb(threads));
-    cpu += CpuSeconds() - before;
-  }
-  state.counters["cpu_ms"] =
-      benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
+  TimeRuns(state, [threads] { return RunTbb(threads); });
 }
 BENCHMARK(BM_TbbPipeline)
     ->Arg(0)

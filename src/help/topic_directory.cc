@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/run_stop.h"
@@ -42,8 +41,6 @@ std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
 
 }  // namespace
 
-std::uint64_t TopicDirectory::NextState() { return NextSerialNumber(); }
-
 // Room for the entries of a whole release from the start: the slots are only touched as
 // entries come, and growing would copy them all again midway.
 TopicDirectory::TopicDirectory() { entries_.reserve(kInitialRoom); }
@@ -62,7 +59,7 @@ void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry, const NameKey& ke
   entries_.push_back(Slot{std::move(entry), key.prefix, key.next,
                           static_cast<std::uint32_t>(next_seq_++), key.absent});
   index_.Reset();  // it views the names where they were
-  state_ = NextState();
+  state_ = NextSerialNumber();
 }
 
 // The order of two slots by name, without the registration order: -1, 0 or 1. An absent
@@ -185,7 +182,7 @@ void TopicDirectory::Renumber(WorkerPool* sorters) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     entries_[i].entry->Number = static_cast<std::uint16_t>(i + 1);
   }
-  state_ = NextState();
+  state_ = NextSerialNumber();
 }
 
 void TopicDirectory::Clear() {
@@ -193,7 +190,7 @@ void TopicDirectory::Clear() {
   entries_.clear();
   sorted_ = 0;
   next_seq_ = 0;
-  state_ = NextState();
+  state_ = NextSerialNumber();
 }
 
 void TopicDirectory::Abandon() {

@@ -9,6 +9,7 @@
 
 #include "help/name_prefix_index.h"
 #include "help/topic_body.h"
+#include "platform/serial_number.h"
 #include "platform/worker_pool.h"
 
 namespace wrenbic {
@@ -105,9 +106,7 @@ class TopicDirectory {
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order
   mutable NamePrefixIndex index_;   // reset whenever the order changes
-  std::uint64_t state_ = NextState();
-
-  static std::uint64_t NextState();
+  std::uint64_t state_ = NextSerialNumber();
 };
 
 }  // namespace wrenbic

@@ -23,9 +23,7 @@ void InOrderOutput::AddIndexLine(std::size_t topic, const Text255& target, const
 }
 
 bool InOrderOutput::IndexEndsWith(std::size_t topic, std::string_view line) {
-  const TopicBody* body = IndexTopicAt(stores_.topics, topic).Body.get();
-  return body != nullptr && !body->Lines.empty() &&
-         body->Lines.View(body->Lines.size() - 1) == line;
+  return EndsWithLine(IndexTopicAt(stores_.topics, topic).Body.get(), line);
 }
 
 }  // namespace wrenbic

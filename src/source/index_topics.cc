@@ -21,6 +21,11 @@ const NamedTopic& IndexTopicAt(const IndexTopics& topics, std::size_t pos) {
   return IndexTopicAt(const_cast<IndexTopics&>(topics), pos);
 }
 
+bool EndsWithLine(const TopicBody* body, std::string_view line) {
+  return body != nullptr && !body->Lines.empty() &&
+         body->Lines.View(body->Lines.size() - 1) == line;
+}
+
 TopicBody& IndexBody(NamedTopic& topic) {
   if (topic.Body == nullptr) topic.Body = std::make_unique<TopicBody>(16, 16);
   return *topic.Body;

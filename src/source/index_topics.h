@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "help/topic_body.h"
@@ -60,5 +61,8 @@ const NamedTopic& IndexTopicAt(const IndexTopics& topics, std::size_t pos);
 
 // The body of a built-in index topic, made when first needed.
 TopicBody& IndexBody(NamedTopic& topic);
+
+// Whether `body` exists and its last line is `line`.
+bool EndsWithLine(const TopicBody* body, std::string_view line);
 
 }  // namespace wrenbic

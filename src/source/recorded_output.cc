@@ -40,9 +40,7 @@ void RecordedOutput::AddIndexLine(std::size_t topic, const Text255& target, cons
 
 bool RecordedOutput::IndexEndsWith(std::size_t topic, std::string_view line) {
   const TopicBody* own = topic < index_.size() ? index_[topic].get() : nullptr;
-  if (own != nullptr && !own->Lines.empty()) {
-    return own->Lines.View(own->Lines.size() - 1) == line;
-  }
+  if (own != nullptr && !own->Lines.empty()) return EndsWithLine(own, line);
   // The stretch starts with empty index topics: the line this first test is made with is
   // kept, to be made again against the run's topic (ReadsAsInOrder).
   std::optional<Text255>& probe = keyword_probes_[topic - kFirstKeywordPosition];
@@ -64,9 +62,7 @@ bool RecordedOutput::ReadsAsInOrder(const IndexTopics& run_topics, bool caption_
   }
   for (std::size_t i = 0; i < keyword_probes_.size(); ++i) {
     const std::optional<Text255>& probe = keyword_probes_[i];
-    const TopicBody* run = run_topics.KeywordTopics[i].Body.get();
-    if (probe && run != nullptr && !run->Lines.empty() &&
-        run->Lines.View(run->Lines.size() - 1) == probe->view()) {
+    if (probe && EndsWithLine(run_topics.KeywordTopics[i].Body.get(), probe->view())) {
       return false;
     }
   }
