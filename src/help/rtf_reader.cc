@@ -77,6 +77,8 @@ bool RtfReader::Expect(std::string_view text, std::string_view what) {
   return Fail(pos_ + same, what);
 }
 
+std::size_t RtfReader::StartSize() { return rtf::kHeader.size() + kFoundBytes + 1; }
+
 bool RtfReader::ReadHeader() {
   header_read_ = true;
   may_end_ = true;

@@ -26,6 +26,9 @@ class RtfReader {
 
   // Reads the header; false with fault() set when the document does not start with it.
   bool ReadHeader();
+  // The bytes ReadHeader needs, and a few more that a fault in them shows: so many bytes of
+  // the start of a document tell whether it may be a help source at all.
+  static std::size_t StartSize();
   // Reads the topic at the current position into *topic and moves past it; false at the end
   // of the document (failed() is false then) and on a fault.
   bool Next(HelpTopic* topic);

@@ -1,6 +1,8 @@
 // wrenbic-html: renders a help source written by wrenbic as a site and an HTML Help project.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,7 +13,23 @@
 #include "platform/folder_tree.h"
 #include "platform/run_stop.h"
 
+namespace {
+
+// Standard output could not take the report: said on standard error, with the reason's
+// number as the exit code, so that no failure is silent.
+int ReportLost() {
+  const int code = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "wrenbic-html: cannot write to standard output: %s\n",
+               std::strerror(code));
+  return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A file that outgrows the size limit (ulimit -f) fails its write with EFBIG, which is
+  // reported, instead of killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   wrenbic::SiteOptions options;
   std::string error;
@@ -21,7 +39,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(wrenbic::kSiteUsage, stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : ReportLost();
   }
   wrenbic::DiskFolderTree tree;
   wrenbic::SystemProgramRunner runner;
@@ -38,5 +56,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wrenbic-html: out of memory\n");
     return ENOMEM;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  errno = 0;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : ReportLost();
 }

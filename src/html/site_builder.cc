@@ -25,6 +25,34 @@ namespace {
 
 std::string PagePath(std::uint32_t number) { return "topics/" + std::to_string(number) + ".html"; }
 
+// A help source is read whole. One that is no regular file (a pipe, a device) has no size
+// to go by, and is refused beyond this many bytes, far more than any list makes.
+constexpr std::size_t kMostFromAStream = std::size_t{1} << 30;
+
+// The help source, whose start is checked before the rest is read.
+std::string ReadSource(FolderTree& tree, const std::string& input) {
+  std::string fault;
+  ReadBounds bounds;
+  bounds.start = RtfReader::StartSize();
+  bounds.check = [&fault](std::string_view start) {
+    RtfReader reader(start);
+    if (reader.ReadHeader()) return true;
+    fault = reader.Describe();
+    return false;
+  };
+  bounds.cap = kMostFromAStream;
+  std::string document;
+  int error = 0;
+  if (tree.ReadFile(input, bounds, &document, &error)) return document;
+  if (error == ECANCELED) Stop(kExitFailed, input + ": " + fault);
+  if (error == EFBIG) {
+    Stop(EFBIG, "cannot read " + input +
+                    ": it is no regular file, and gives more than 1 GiB, more than a help source "
+                    "holds");
+  }
+  Stop(error, "cannot read " + input + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner& runner) {
@@ -35,11 +63,7 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
                      std::string(kChmCompilerPackage) + " (apt-get install " +
                      std::string(kChmCompilerPackage) + ")");
   }
-  std::string document;
-  int error = 0;
-  if (!tree.ReadFile(options.input, &document, &error)) {
-    Stop(error, "cannot read " + options.input + ": " + std::strerror(error));
-  }
+  const std::string document = ReadSource(tree, options.input);
   SiteCatalog catalog;
   std::string fault;
   if (!catalog.Read(document, &fault)) Stop(kExitFailed, options.input + ": " + fault);

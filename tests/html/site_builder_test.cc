@@ -336,7 +336,7 @@ TEST_F(SiteBuilderTest, CompilesTheHelpFileInTheNewFolder) {
   const SiteReport report = Build(options);
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"chmcmd", "--no-html-scan", "intwin.hhp"}));
-  EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.new-")) << runner.folders[0];
+  EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.wrenbic-html-4242-")) << runner.folders[0];
   EXPECT_EQ(Page("intwin.chm"), "ITSF...");
   EXPECT_EQ(report.lines.back(), "help file: intwin-html/intwin.chm");
 }
