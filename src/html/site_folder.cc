@@ -78,10 +78,17 @@ SiteFolder::SiteFolder(FolderTree& tree, std::string destination, std::string_vi
   // Without a hold (a file system without locks) the process id in the name still keeps
   // other runs from taking the folder for a leftover while this one runs.
   hold_ = tree_.Hold(temporary_, &error);
-  Write(marker_, kMarkerText);
+  try {
+    Write(marker_, kMarkerText);
+  } catch (const RunStop&) {
+    Drop();  // no destructor runs for an object not made
+    throw;
+  }
 }
 
-SiteFolder::~SiteFolder() {
+SiteFolder::~SiteFolder() { Drop(); }
+
+void SiteFolder::Drop() {
   int error = 0;
   if (!committed_ && !temporary_.empty()) tree_.RemoveTree(temporary_, &error);
   hold_.reset();
@@ -183,15 +190,15 @@ std::string SiteFolder::SwapIn() {
       Stop(error, "cannot put " + temporary_ + " in the place of " + destination_);
     }
     // What was taken out is checked now, in its new place, where nothing else puts it back.
-    if (tree_.KindOf(temporary_) == FolderTree::Kind::kFolder && Replaceable(temporary_)) {
-      return temporary_;
-    }
+    const FolderTree::Kind out = tree_.KindOf(temporary_);
+    if (out == FolderTree::Kind::kFolder && Replaceable(temporary_)) return temporary_;
     if (!tree_.Exchange(temporary_, destination_, &error)) {
-      Stop(error, destination_ + " was replaced during the run by a folder that is not a site " +
-                      "written by wrenbic-html; that folder is now " + temporary_ +
+      Stop(error, destination_ + " was replaced during the run by something that is not a site " +
+                      "written by wrenbic-html; it is now " + temporary_ +
                       " and could not be put back");
     }
     // The new site is back under the temporary name, to be removed with it.
+    if (out != FolderTree::Kind::kFolder) CheckDestination(out, ", made during the run,");
     throw RunStop{EEXIST, "wrenbic-html: " + destination_ +
                               " was made during the run and holds files that are not a site "
                               "written by wrenbic-html; it is left as it is, and the new site "

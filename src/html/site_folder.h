@@ -53,6 +53,8 @@ class SiteFolder {
 
  private:
   [[noreturn]] void Stop(int error, const std::string& what) const;
+  // Removes the temporary folder unless it was put in place, and the leftovers found.
+  void Drop();
   // Stops the run unless the destination, of that kind, may be replaced.
   void CheckDestination(FolderTree::Kind kind, std::string_view when);
   bool Replaceable(const std::string& folder);

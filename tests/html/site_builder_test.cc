@@ -36,6 +36,7 @@ class FakeRunner : public ProgramRunner {
     static_cast<void>(error);
     runs.push_back(argv);
     folders.push_back(folder);
+    private_while_compiled = tree_.private_folders.count(folder) > 0;
     if (write_chm) tree_.files[folder + "/intwin.chm"] = chm;
     result->output = output;
     result->exit_code = exit_code;
@@ -49,6 +50,7 @@ class FakeRunner : public ProgramRunner {
   int exit_code = 0;
   std::vector<std::vector<std::string>> runs;
   std::vector<std::string> folders;
+  bool private_while_compiled = false;
 
  private:
   MemoryFolderTree& tree_;
@@ -337,8 +339,175 @@ TEST_F(SiteBuilderTest, CompilesTheHelpFileInTheNewFolder) {
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"chmcmd", "--no-html-scan", "intwin.hhp"}));
   EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.wrenbic-html-4242-")) << runner.folders[0];
+  // Only this user may enter the folder while it is written; it takes the usual
+  // permissions when it takes the place of the output.
+  EXPECT_TRUE(runner.private_while_compiled);
+  EXPECT_FALSE(tree.private_folders.count("intwin-html"));
   EXPECT_EQ(Page("intwin.chm"), "ITSF...");
   EXPECT_EQ(report.lines.back(), "help file: intwin-html/intwin.chm");
+}
+
+// What is at the output folder is told before anything is rendered, and nothing is made.
+TEST_F(SiteBuilderTest, RefusesOutputsThatAreNoFolderToReplace) {
+  struct Case {
+    std::string what;
+    std::function<void()> arrange;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a link", [this] { tree.links["intwin-html"] = "/srv/www"; }, ELOOP,
+       "intwin-html is a symbolic link (to /srv/www), which is not followed; give the folder"},
+      {"a file", [this] { tree.files["intwin-html"] = "x"; }, ENOTDIR,
+       "intwin-html is a file; the output must be a folder"},
+      {"a mount point",
+       [this] {
+         tree.folders.insert("intwin-html");
+         tree.mount_points.insert("intwin-html");
+       },
+       EBUSY, "intwin-html is a mount point, which a new site cannot take the place of; give a "
+              "folder in it, as -o intwin-html/site"},
+      {"a folder of other files",
+       [this] {
+         tree.folders.insert("intwin-html");
+         tree.files["intwin-html/thesis.txt"] = "years of work";
+       },
+       EEXIST, "intwin-html holds files that are not a site written by wrenbic-html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFolderTree saved = tree;
+    c.arrange();
+    const MemoryFolderTree before = tree;
+    const RunStop stop = Stopped();
+    EXPECT_EQ(stop.exit_code, c.code);
+    EXPECT_TRUE(stop.message.starts_with("wrenbic-html: " + c.message)) << stop.message;
+    EXPECT_EQ(tree.files, before.files);
+    EXPECT_EQ(tree.folders, before.folders);
+    EXPECT_EQ(tree.links, before.links);
+    tree = saved;
+  }
+}
+
+// What the site takes the place of is checked once more after the swap: anything put at the
+// output during the run that is not a site is put back as it was and the run stops; another
+// run's site, also one that came first to an output that was absent, is replaced.
+TEST_F(SiteBuilderTest, TheOutputIsCheckedAgainAtTheSwap) {
+  const auto user_folder = [this] {
+    int error = 0;
+    tree.RemoveTree("intwin-html", &error);
+    tree.folders.insert("intwin-html");
+    tree.files["intwin-html/mine.txt"] = "made during the run";
+  };
+  const auto other_site = [this] {
+    int error = 0;
+    tree.RemoveTree("intwin-html", &error);
+    tree.folders.insert("intwin-html");
+    tree.files["intwin-html/.wrenbic-html"] = "";
+    tree.files["intwin-html/other.html"] = "another run's";
+  };
+  struct Case {
+    std::string what;
+    bool old_site;  // an old site at the output from the start
+    int exchange_error;
+    std::function<void()> during;
+    int code;  // 0: the new site is in place
+  };
+  const std::vector<Case> cases = {
+      {"a folder of files at an absent output", false, 0, user_folder, EEXIST},
+      {"a folder of files for the old site", true, 0, user_folder, EEXIST},
+      {"the same without swapping in one step", true, EINVAL, user_folder, EEXIST},
+      {"another run's site at an absent output", false, 0, other_site, 0},
+      {"another run's site for the old site", true, 0, other_site, 0},
+      {"the same without swapping in one step", true, EINVAL, other_site, 0},
+      {"a link", true, 0,
+       [this] {
+         int error = 0;
+         tree.RemoveTree("intwin-html", &error);
+         tree.links["intwin-html"] = "elsewhere";
+       },
+       ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFolderTree saved = tree;
+    if (c.old_site) Build();
+    tree.exchange_error = c.exchange_error;
+    tree.before_move = c.during;
+    if (c.code == 0) {
+      Build();
+      EXPECT_NE(Page("index.html").find("Sample list"), std::string::npos);
+      EXPECT_FALSE(tree.files.count("intwin-html/other.html"));
+    } else {
+      const RunStop stop = Stopped();
+      EXPECT_EQ(stop.exit_code, c.code);
+      if (c.code == EEXIST) {
+        EXPECT_EQ(stop.message,
+                  "wrenbic-html: intwin-html was made during the run and holds files that are "
+                  "not a site written by wrenbic-html; it is left as it is, and the new site is "
+                  "dropped");
+        EXPECT_EQ(tree.FilesBelow("intwin-html"),
+                  (std::map<std::string, std::string>{{"mine.txt", "made during the run"}}));
+      }
+    }
+    ExpectNoTemporaryFolder();
+    tree = saved;
+  }
+}
+
+TEST_F(SiteBuilderTest, RemovesWhatKilledRunsLeftAndNothingElse) {
+  tree.live_processes = {77};
+  const auto leftover = [this](const std::string& name) {
+    tree.folders.insert(name);
+    tree.folders.insert(name + "/topics");
+    tree.files[name + "/topics/1.html"] = "a page";
+  };
+  const std::vector<std::string> gone = {
+      ".intwin-html.wrenbic-html-76-abc123",  // its run has ended
+      ".other.wrenbic-html-9-Zz09aa",         // of another output in the same folder
+  };
+  const std::vector<std::string> kept = {
+      ".intwin-html.wrenbic-html-77-abc123",   // its run goes on
+      ".intwin-html.wrenbic-html-75-held00",   // another process holds it
+      ".intwin-html.wrenbic-html-74-foreig",   // another user's
+      ".intwin-html.wrenbic-html-73-abc1234",  // not a name these runs make
+      "intwin-html.wrenbic-html-73-abc123",
+      ".intwin-html.wrenbic-html--abc123",
+  };
+  for (const std::string& name : gone) leftover(name);
+  for (const std::string& name : kept) leftover(name);
+  tree.links[".x.wrenbic-html-72-link00"] = "/";
+  tree.foreign.insert(".intwin-html.wrenbic-html-74-foreig");
+  int error = 0;
+  const std::unique_ptr<FolderHold> other = tree.Hold(".intwin-html.wrenbic-html-75-held00", &error);
+  Build();
+  for (const std::string& name : gone) EXPECT_EQ(tree.KindOf(name), FolderTree::Kind::kMissing) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(tree.files.count(name + "/topics/1.html")) << name;
+  EXPECT_EQ(tree.KindOf(".x.wrenbic-html-72-link00"), FolderTree::Kind::kLink);
+  // A run that fails removes them as well.
+  leftover(gone[0]);
+  tree.full_after = tree.written + 10;
+  Stopped();
+  EXPECT_EQ(tree.KindOf(gone[0]), FolderTree::Kind::kMissing);
+}
+
+// The temporary name stays short whatever the output's name, which may itself be as long as
+// names go (255 bytes); it holds the process id that later runs check.
+TEST_F(SiteBuilderTest, TemporaryNamesFitWhateverTheOutputsName) {
+  for (const std::string& name :
+       {std::string(255, 'n'), std::string(63, 'a') + "\xC3\xA9" + std::string(190, 'b')}) {
+    SiteOptions options;
+    options.chm = true;
+    options.output = "folder/" + name;
+    tree.folders.insert("folder");
+    Build(options);
+    const std::string folder = runner.folders.back();
+    const std::string temporary = folder.substr(folder.rfind('/') + 1);
+    EXPECT_LE(temporary.size(), 110u) << temporary;
+    EXPECT_TRUE(temporary.starts_with("." + name.substr(0, 63))) << temporary;
+    EXPECT_NE(temporary.find(".wrenbic-html-4242-"), std::string::npos) << temporary;
+    EXPECT_TRUE(tree.files.count(options.output + "/index.html"));
+  }
 }
 
 }  // namespace
