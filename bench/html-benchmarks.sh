@@ -86,6 +86,15 @@ def verdict(met):
     return "met" if met else "MISSED"
 
 
+def settle():
+    """Waits for the old site's removal, which goes on after the render has ended, so that it
+    does not run beside the next timed command."""
+    for _ in range(300):
+        if not any(".wrenbic-html-" in name for name in os.listdir(scratch)):
+            return
+        time.sleep(0.02)
+
+
 # Rounds of: a render into a new folder, the copy of that site to a new place, a render over
 # the site before. The first round warms the caches and is not counted.
 render, copy, again = [], [], []
@@ -94,6 +103,7 @@ for i in range(runs + 1):
     r = wall([html, "-o", site, rtf])
     c = wall(["cp", "-r", site, copied])
     a = wall([html, "-o", site, rtf])
+    settle()
     shutil.rmtree(site)
     shutil.rmtree(copied)
     if i > 0:
@@ -101,6 +111,7 @@ for i in range(runs + 1):
         copy.append(c)
         again.append(a)
 ratios = [r / c for r, c in zip(render, copy)]
+again_ratios = [a / c for a, c in zip(again, copy)]
 wall([html, "-o", os.path.join(scratch, "site"), rtf])
 site = os.path.join(scratch, "site")
 pages = len(os.listdir(os.path.join(site, "topics")))
@@ -112,7 +123,8 @@ print(f"  render             median {statistics.median(render) * 1e3:8.1f} ms  "
       f"(min {min(render) * 1e3:.1f}, max {max(render) * 1e3:.1f}; {runs} runs)")
 print(f"  cp -r of the site  median {statistics.median(copy) * 1e3:8.1f} ms")
 print(f"  render / cp -r            {statistics.median(ratios):8.2f}  (median of the rounds' ratios)")
-print(f"  render over the site before  median {statistics.median(again) * 1e3:8.1f} ms")
+print(f"  render over the site before  median {statistics.median(again) * 1e3:8.1f} ms, "
+      f"{statistics.median(again_ratios):.2f} x cp -r (median of the rounds' ratios)")
 
 timed = subprocess.run(["/usr/bin/time", "-v", html, "-o", os.path.join(scratch, "rss"), rtf],
                        cwd=scratch, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -193,6 +205,8 @@ print()
 print("targets (reported, not enforced):")
 print(f"  render within 1.5 x cp -r of the site: {statistics.median(ratios):.2f} x  "
       f"{verdict(statistics.median(ratios) <= 1.5)}")
+print(f"  over the site before within 1.0 x cp -r: {statistics.median(again_ratios):.2f} x  "
+      f"{verdict(statistics.median(again_ratios) <= 1.0)}")
 print(f"  peak resident <= 48 MB:                {rss_kb / 1024:.1f} MB  "
       f"{verdict(0 <= rss_kb <= 48 * 1024)}")
 if latency is not None:

@@ -60,8 +60,9 @@ class SiteFolderTest : public ::testing::Test {
     code = 0;
     return "";
   }
-  // The names in the root but the help source, once removals in the background are done.
-  std::set<std::string> Left() {
+  // The names in the root but the help source, once removals in the background are done
+  // (all temporary folders gone but those that stay).
+  std::set<std::string> Left(const std::set<std::string>& staying = {}) {
     std::set<std::string> names;
     for (int i = 0; i < 500; ++i) {
       names.clear();
@@ -70,7 +71,9 @@ class SiteFolderTest : public ::testing::Test {
       }
       names.erase("intwin.rtf");
       bool temporary = false;
-      for (const std::string& name : names) temporary |= name.find(kTemporaryTag) != name.npos;
+      for (const std::string& name : names) {
+        temporary |= name.find(kTemporaryTag) != name.npos && !staying.count(name);
+      }
       if (!temporary) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -108,7 +111,7 @@ TEST_F(SiteFolderTest, RemovesTheFoldersOfKilledRuns) {
   }
   ASSERT_EQ(Run(root + "/site"), "");
   const std::string live_name = fs::path(live).filename();
-  EXPECT_EQ(Left(), (std::set<std::string>{"site", live_name}));
+  EXPECT_EQ(Left({live_name}), (std::set<std::string>{"site", live_name}));
 }
 
 TEST_F(SiteFolderTest, TellsWhatTheOutputIsBeforeRendering) {
