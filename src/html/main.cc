@@ -19,8 +19,7 @@ namespace {
 // number as the exit code, so that no failure is silent.
 int ReportLost() {
   const int code = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "wrenbic-html: cannot write to standard output: %s\n",
-               std::strerror(code));
+  std::fprintf(stderr, "wrenbic-html: cannot write to standard output: %s\n", std::strerror(code));
   return code;
 }
 

@@ -182,7 +182,9 @@ std::string SiteFolder::SwapIn() {
     }
     if (kind != FolderTree::Kind::kFolder) CheckDestination(kind, ", made during the run,");
     if (!tree_.Exchange(temporary_, destination_, &error)) {
-      if (error == ENOENT) continue;  // moved away by another run meanwhile
+      if (error == ENOENT && tree_.KindOf(temporary_) == FolderTree::Kind::kFolder) {
+        continue;  // the destination was moved away by another run meanwhile
+      }
       if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) return SwapInByMoving();
       if (error == EBUSY && tree_.IsMountPoint(destination_)) {
         CheckDestination(kind, ", made one during the run,");

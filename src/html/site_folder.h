@@ -70,7 +70,7 @@ class SiteFolder {
   std::string marker_;
   std::string parent_;  // the destination's folder, ending with "/" ("" for the current one)
   std::string temporary_;
-  std::unique_ptr<FolderHold> hold_;                   // on the temporary folder
+  std::unique_ptr<FolderHold> hold_;                    // on the temporary folder
   std::vector<std::unique_ptr<FolderHold>> leftovers_;  // to remove
   bool committed_ = false;
 };

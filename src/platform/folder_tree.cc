@@ -103,12 +103,12 @@ class DiskHold : public FolderHold {
   int fd_;
 };
 
-// Removes the tree of a held folder through the folder itself, then its name.
-void RemoveHeld(const DiskHold& hold) {
+// Removes the tree of a held folder, open as `fd`, through the folder itself, then its name.
+void RemoveHeld(int fd, const std::string& path) {
   int error = 0;
-  const int fd = ::dup(hold.fd());
-  if (fd < 0 || !RemoveContents(fd, &error)) return;
-  ::rmdir(hold.path().c_str());
+  const int copy = ::dup(fd);
+  if (copy < 0 || !RemoveContents(copy, &error)) return;
+  ::rmdir(path.c_str());
 }
 
 }  // namespace
@@ -169,8 +169,7 @@ bool DiskFolderTree::ReadFile(const std::string& path, const ReadBounds& bounds,
 }
 
 bool DiskFolderTree::WriteFile(const std::string& path, std::string_view contents, int* error) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Failed(error);
   const char* data = contents.data();
   std::size_t left = contents.size();
@@ -194,8 +193,7 @@ bool DiskFolderTree::MakeFolder(const std::string& path, int* error) {
   return ::mkdir(path.c_str(), 0777) == 0 || Failed(error);
 }
 
-bool DiskFolderTree::MakePrivateFolder(const std::string& prefix, std::string* path,
-                                       int* error) {
+bool DiskFolderTree::MakePrivateFolder(const std::string& prefix, std::string* path, int* error) {
   std::string name = prefix + "XXXXXX";
   if (::mkdtemp(name.data()) == nullptr) return Failed(error);
   *path = std::move(name);
@@ -259,8 +257,7 @@ bool DiskFolderTree::IsOwn(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
-bool DiskFolderTree::List(const std::string& folder, std::vector<std::string>* names,
-                          int* error) {
+bool DiskFolderTree::List(const std::string& folder, std::vector<std::string>* names, int* error) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return Failed(error);
   names->clear();
@@ -321,7 +318,9 @@ void DiskFolderTree::RemoveDetached(std::vector<std::unique_ptr<FolderHold>> tre
   // parent, which ends at once, is reaped here.
   const pid_t child = ::fork();
   if (child < 0) {
-    for (const auto& tree : trees) RemoveHeld(static_cast<const DiskHold&>(*tree));
+    for (const auto& tree : trees) {
+      RemoveHeld(static_cast<const DiskHold&>(*tree).fd(), tree->path());
+    }
     return;
   }
   if (child > 0) {
@@ -332,6 +331,14 @@ void DiskFolderTree::RemoveDetached(std::vector<std::unique_ptr<FolderHold>> tre
   }
   if (::fork() != 0) ::_exit(0);
   ::setsid();
+  // The holds, on descriptors above the standard ones (a hold may have been given one of
+  // those, had it been closed). The copies keep the locks.
+  std::vector<std::pair<int, std::string>> doomed;
+  for (const auto& tree : trees) {
+    const int fd = ::fcntl(static_cast<const DiskHold&>(*tree).fd(), F_DUPFD, 3);
+    if (fd >= 0) doomed.emplace_back(fd, tree->path());
+  }
+  std::sort(doomed.begin(), doomed.end());
   // Nothing that waits for this process's output or its standard descriptors waits for the
   // removal: they go to /dev/null, and every other descriptor but the holds is closed.
   const int null = ::open("/dev/null", O_RDWR);
@@ -339,17 +346,14 @@ void DiskFolderTree::RemoveDetached(std::vector<std::unique_ptr<FolderHold>> tre
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     if (null > 2) ::close(null);
   }
-  std::vector<int> keep;
-  for (const auto& tree : trees) keep.push_back(static_cast<const DiskHold&>(*tree).fd());
-  std::sort(keep.begin(), keep.end());
   unsigned from = 3;
-  for (const int fd : keep) {
+  for (const auto& [fd, path] : doomed) {
     if (static_cast<unsigned>(fd) > from) ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
     from = static_cast<unsigned>(fd) + 1;
   }
   ::close_range(from, ~0u, 0);
   static_cast<void>(::nice(10));
-  for (const auto& tree : trees) RemoveHeld(static_cast<const DiskHold&>(*tree));
+  for (const auto& [fd, path] : doomed) RemoveHeld(fd, path);
   ::_exit(0);
 }
 

@@ -160,7 +160,7 @@ class MemoryFolderTree : public FolderTree {
   std::map<std::string, std::string> files;
   std::set<std::string> folders;
   std::map<std::string, std::string> links;  // path -> where it leads
-  std::set<std::string> private_folders;      // made by MakePrivateFolder, not opened up since
+  std::set<std::string> private_folders;     // made by MakePrivateFolder, not opened up since
   std::set<std::string> mount_points;
   std::set<std::string> foreign;  // entries of another user
   std::set<std::string> held;     // folders held, by this process or any other

@@ -21,6 +21,31 @@ bool Fail(int* error, int code) {
   return false;
 }
 
+// The path of an entry of a set of paths, or of a map by path.
+const std::string& PathOf(const std::string& path) { return path; }
+const std::string& PathOf(const std::pair<const std::string, std::string>& entry) {
+  return entry.first;
+}
+std::string& PathOf(std::set<std::string>::node_type& node) { return node.value(); }
+std::string& PathOf(std::map<std::string, std::string>::node_type& node) { return node.key(); }
+
+// Gives the entries at `from` and below it the same paths under `to`.
+template <typename Paths>
+void MoveBelow(Paths& paths, const std::string& from, const std::string& to) {
+  Paths moved;
+  for (auto it = paths.begin(); it != paths.end();) {
+    const std::string& path = PathOf(*it);
+    if (path != from && !Below(path, from)) {
+      ++it;
+      continue;
+    }
+    auto node = paths.extract(it++);
+    PathOf(node) = to + PathOf(node).substr(from.size());
+    moved.insert(std::move(node));
+  }
+  paths.merge(moved);
+}
+
 }  // namespace
 
 bool MemoryFolderTree::CanMake(const std::string& path, int* error) const {
@@ -66,8 +91,7 @@ bool MemoryFolderTree::MakeFolder(const std::string& path, int* error) {
   return true;
 }
 
-bool MemoryFolderTree::MakePrivateFolder(const std::string& prefix, std::string* path,
-                                         int* error) {
+bool MemoryFolderTree::MakePrivateFolder(const std::string& prefix, std::string* path, int* error) {
   while (true) {
     std::string name = prefix + std::to_string(100000 + unique_++);
     if (KindOf(name) != Kind::kMissing) continue;
@@ -101,7 +125,8 @@ bool MemoryFolderTree::List(const std::string& folder, std::vector<std::string>*
   if (!folder.empty() && folders.count(folder) == 0) return Fail(error, ENOENT);
   names->clear();
   const auto add = [&](const std::string& path) {
-    if (Parent(path) == folder) names->push_back(folder.empty() ? path : path.substr(folder.size() + 1));
+    if (Parent(path) == folder)
+      names->push_back(folder.empty() ? path : path.substr(folder.size() + 1));
   };
   for (const auto& [path, contents] : files) add(path);
   for (const std::string& path : folders) add(path);
@@ -136,51 +161,12 @@ bool MemoryFolderTree::Rename(const std::string& from, const std::string& to, in
   if (KindOf(to) != Kind::kMissing) return Fail(error, EEXIST);
   if (read_only.count(Parent(from))) return Fail(error, EACCES);
   if (!CanMake(to, error)) return false;
-  std::map<std::string, std::string> moved_files;
-  std::set<std::string> moved_folders;
-  for (auto it = files.begin(); it != files.end();) {
-    if (it->first == from || Below(it->first, from)) {
-      moved_files[to + it->first.substr(from.size())] = std::move(it->second);
-      it = files.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = folders.begin(); it != folders.end();) {
-    if (*it == from || Below(*it, from)) {
-      moved_folders.insert(to + it->substr(from.size()));
-      it = folders.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::map<std::string, std::string> moved_links;
-  for (auto it = links.begin(); it != links.end();) {
-    if (it->first == from || Below(it->first, from)) {
-      moved_links[to + it->first.substr(from.size())] = std::move(it->second);
-      it = links.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  const auto move_marks = [&](std::set<std::string>& marks) {
-    std::set<std::string> moved;
-    for (auto it = marks.begin(); it != marks.end();) {
-      if (*it == from || Below(*it, from)) {
-        moved.insert(to + it->substr(from.size()));
-        it = marks.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    marks.merge(moved);
-  };
-  move_marks(private_folders);
-  move_marks(mount_points);
-  move_marks(foreign);
-  files.merge(moved_files);
-  folders.merge(moved_folders);
-  links.merge(moved_links);
+  MoveBelow(files, from, to);
+  MoveBelow(folders, from, to);
+  MoveBelow(links, from, to);
+  MoveBelow(private_folders, from, to);
+  MoveBelow(mount_points, from, to);
+  MoveBelow(foreign, from, to);
   return true;
 }
 

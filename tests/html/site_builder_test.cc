@@ -79,6 +79,14 @@ std::vector<WrittenTopic> Topics() {
   };
 }
 
+// A fault arranged before a run, the exit code it ends with and a part of its message.
+struct FaultCase {
+  std::string what;
+  std::function<void()> arrange;
+  int code;
+  std::string message;
+};
+
 class SiteBuilderTest : public ::testing::Test {
  protected:
   SiteBuilderTest() { tree.files["intwin.rtf"] = HelpSource(Topics()); }
@@ -274,13 +282,7 @@ TEST_F(SiteBuilderTest, ReplacesASiteWrittenBefore) {
 TEST_F(SiteBuilderTest, FailuresLeaveTheOutputAsItWas) {
   Build();
   const std::map<std::string, std::string> before = tree.FilesBelow("intwin-html");
-  struct Case {
-    std::string what;
-    std::function<void()> arrange;
-    int code;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FaultCase> cases = {
       {"full disk", [this] { tree.full_after = tree.written + 3000; }, ENOSPC,
        "No space left on device"},
       {"no permission", [this] { tree.read_only.insert(""); }, EACCES, "Permission denied"},
@@ -298,7 +300,7 @@ TEST_F(SiteBuilderTest, FailuresLeaveTheOutputAsItWas) {
        [this] { runner.output = "Error: Can't find TOC file x.hhc\nWriting CHM\n"; }, 1,
        "chmcmd failed: Error: Can't find TOC file x.hhc"},
   };
-  for (const Case& c : cases) {
+  for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFolderTree saved = tree;
     c.arrange();
@@ -338,7 +340,8 @@ TEST_F(SiteBuilderTest, CompilesTheHelpFileInTheNewFolder) {
   const SiteReport report = Build(options);
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"chmcmd", "--no-html-scan", "intwin.hhp"}));
-  EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.wrenbic-html-4242-")) << runner.folders[0];
+  EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.wrenbic-html-4242-"))
+      << runner.folders[0];
   // Only this user may enter the folder while it is written; it takes the usual
   // permissions when it takes the place of the output.
   EXPECT_TRUE(runner.private_while_compiled);
@@ -349,13 +352,7 @@ TEST_F(SiteBuilderTest, CompilesTheHelpFileInTheNewFolder) {
 
 // What is at the output folder is told before anything is rendered, and nothing is made.
 TEST_F(SiteBuilderTest, RefusesOutputsThatAreNoFolderToReplace) {
-  struct Case {
-    std::string what;
-    std::function<void()> arrange;
-    int code;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FaultCase> cases = {
       {"a link", [this] { tree.links["intwin-html"] = "/srv/www"; }, ELOOP,
        "intwin-html is a symbolic link (to /srv/www), which is not followed; give the folder"},
       {"a file", [this] { tree.files["intwin-html"] = "x"; }, ENOTDIR,
@@ -365,8 +362,9 @@ TEST_F(SiteBuilderTest, RefusesOutputsThatAreNoFolderToReplace) {
          tree.folders.insert("intwin-html");
          tree.mount_points.insert("intwin-html");
        },
-       EBUSY, "intwin-html is a mount point, which a new site cannot take the place of; give a "
-              "folder in it, as -o intwin-html/site"},
+       EBUSY,
+       "intwin-html is a mount point, which a new site cannot take the place of; give a "
+       "folder in it, as -o intwin-html/site"},
       {"a folder of other files",
        [this] {
          tree.folders.insert("intwin-html");
@@ -374,7 +372,7 @@ TEST_F(SiteBuilderTest, RefusesOutputsThatAreNoFolderToReplace) {
        },
        EEXIST, "intwin-html holds files that are not a site written by wrenbic-html"},
   };
-  for (const Case& c : cases) {
+  for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFolderTree saved = tree;
     c.arrange();
@@ -471,18 +469,20 @@ TEST_F(SiteBuilderTest, RemovesWhatKilledRunsLeftAndNothingElse) {
       ".intwin-html.wrenbic-html-75-held00",   // another process holds it
       ".intwin-html.wrenbic-html-74-foreig",   // another user's
       ".intwin-html.wrenbic-html-73-abc1234",  // not a name these runs make
-      "intwin-html.wrenbic-html-73-abc123",
-      ".intwin-html.wrenbic-html--abc123",
+      "intwin-html.wrenbic-html-73-abc123",   ".intwin-html.wrenbic-html--abc123",
   };
   for (const std::string& name : gone) leftover(name);
   for (const std::string& name : kept) leftover(name);
   tree.links[".x.wrenbic-html-72-link00"] = "/";
   tree.foreign.insert(".intwin-html.wrenbic-html-74-foreig");
   int error = 0;
-  const std::unique_ptr<FolderHold> other = tree.Hold(".intwin-html.wrenbic-html-75-held00", &error);
+  const std::unique_ptr<FolderHold> other =
+      tree.Hold(".intwin-html.wrenbic-html-75-held00", &error);
   Build();
-  for (const std::string& name : gone) EXPECT_EQ(tree.KindOf(name), FolderTree::Kind::kMissing) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(tree.files.count(name + "/topics/1.html")) << name;
+  for (const std::string& name : gone)
+    EXPECT_EQ(tree.KindOf(name), FolderTree::Kind::kMissing) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(tree.files.count(name + "/topics/1.html")) << name;
   EXPECT_EQ(tree.KindOf(".x.wrenbic-html-72-link00"), FolderTree::Kind::kLink);
   // A run that fails removes them as well.
   leftover(gone[0]);

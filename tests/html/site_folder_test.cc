@@ -37,8 +37,8 @@ class SiteFolderTest : public ::testing::Test {
     char name[] = "/tmp/wrenbic-site-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     root = name;
-    std::ofstream(root + "/intwin.rtf", std::ios::binary)
-        << testing::HelpSource({{"START", "A list", "", {" one"}, {}}, {"2", "", "", {" two"}, {}}});
+    std::ofstream(root + "/intwin.rtf", std::ios::binary) << testing::HelpSource(
+        {{"START", "A list", "", {" one"}, {}}, {"2", "", "", {" two"}, {}}});
     mask = ::umask(022);
   }
   void TearDown() override {
