@@ -117,6 +117,33 @@ for input in "${inputs[@]}"; do
     "9 kills: $broken broken sites; $stayed leftovers, $after after the next run" \
     $(( broken + after > 0 ))
 
+  # The old site's removal killed part way (where it runs after the render, in a process of
+  # the program tried here that has the old site open): the next run removes what it left.
+  render "$d" -o site "$rtf"
+  killed=0
+  for folder in $(find "$d" -maxdepth 1 -mindepth 1 -name '.site.*'); do
+    for proc in /proc/[0-9]*; do
+      [ "$proc/exe" -ef "$html" ] || continue
+      for fd in "$proc"/fd/*; do
+        if [ "$fd" -ef "$folder" ]; then
+          kill -KILL "${proc#/proc/}" 2>/dev/null && killed=$((killed + 1))
+          break
+        fi
+      done
+    done
+  done
+  sleep 0.1
+  stayed="$(leftovers "$d" site)"
+  render "$d" -o site "$rtf"
+  after="$(settle "$d" site)"
+  if [ "$killed" = 0 ]; then
+    row "old site's removal killed" "$input" "no removal running after the render to kill; $after leftovers" \
+      $(( after > 0 ))
+  else
+    row "old site's removal killed" "$input" "$killed killed: $stayed leftovers, $after after the next run" \
+      $(( after > 0 ))
+  fi
+
   # A full disk: a tmpfs with room for the old site and a part of the new one.
   if [ "$(id -u)" = 0 ]; then
     m="$work/full-$input"; mkdir "$m"
