@@ -171,6 +171,20 @@ void SiteFolder::MakeFolder(const std::string& path) {
   }
 }
 
+[[noreturn]] void SiteFolder::StopReplaced() const {
+  throw RunStop{EEXIST, "wrenbic-html: " + destination_ +
+                            " was made during the run and holds files that are not a site "
+                            "written by wrenbic-html; it is left as it is, and the new site is "
+                            "dropped"};
+}
+
+[[noreturn]] void SiteFolder::NotPutBack(int error, const std::string& where) const {
+  Stop(error, destination_ +
+                  " was replaced during the run by something that is not a site written by "
+                  "wrenbic-html; it is now " +
+                  where + " and could not be put back");
+}
+
 std::string SiteFolder::SwapIn() {
   int error = 0;
   for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
@@ -194,17 +208,10 @@ std::string SiteFolder::SwapIn() {
     // What was taken out is checked now, in its new place, where nothing else puts it back.
     const FolderTree::Kind out = tree_.KindOf(temporary_);
     if (out == FolderTree::Kind::kFolder && Replaceable(temporary_)) return temporary_;
-    if (!tree_.Exchange(temporary_, destination_, &error)) {
-      Stop(error, destination_ + " was replaced during the run by something that is not a site " +
-                      "written by wrenbic-html; it is now " + temporary_ +
-                      " and could not be put back");
-    }
+    if (!tree_.Exchange(temporary_, destination_, &error)) NotPutBack(error, temporary_);
     // The new site is back under the temporary name, to be removed with it.
     if (out != FolderTree::Kind::kFolder) CheckDestination(out, ", made during the run,");
-    throw RunStop{EEXIST, "wrenbic-html: " + destination_ +
-                              " was made during the run and holds files that are not a site "
-                              "written by wrenbic-html; it is left as it is, and the new site "
-                              "is dropped"};
+    StopReplaced();
   }
   Stop(EAGAIN, "other runs kept replacing " + destination_ + "; the new site is dropped");
 }
@@ -224,16 +231,9 @@ std::string SiteFolder::SwapInByMoving() {
   }
   int ignored = 0;
   if (!Replaceable(old)) {
-    if (!tree_.Rename(old, destination_, &ignored)) {
-      Stop(EEXIST, destination_ + " was replaced during the run by a folder that is not a site " +
-                       "written by wrenbic-html; that folder is now " + old +
-                       " and could not be put back");
-    }
+    if (!tree_.Rename(old, destination_, &error)) NotPutBack(error, old);
     tree_.RemoveTree(aside, &ignored);
-    throw RunStop{EEXIST, "wrenbic-html: " + destination_ +
-                              " was made during the run and holds files that are not a site "
-                              "written by wrenbic-html; it is left as it is, and the new site "
-                              "is dropped"};
+    StopReplaced();
   }
   if (!tree_.Rename(temporary_, destination_, &error)) {
     tree_.Rename(old, destination_, &ignored);
@@ -245,7 +245,8 @@ std::string SiteFolder::SwapInByMoving() {
 
 std::string SiteFolder::Commit() {
   int error = 0;
-  if (!tree_.SetUsualMode(temporary_, &error)) Stop(error, "cannot open up " + temporary_);
+  if (!tree_.SetUsualMode(temporary_, &error))
+    Stop(error, "cannot set the permissions of " + temporary_);
   const std::string old = SwapIn();
   committed_ = true;
   hold_.reset();

@@ -53,6 +53,10 @@ class SiteFolder {
 
  private:
   [[noreturn]] void Stop(int error, const std::string& what) const;
+  // The destination, taken out at the swap, was neither empty nor a site: it was put back.
+  [[noreturn]] void StopReplaced() const;
+  // It could not be put back from `where`.
+  [[noreturn]] void NotPutBack(int error, const std::string& where) const;
   // Removes the temporary folder unless it was put in place, and the leftovers found.
   void Drop();
   // Stops the run unless the destination, of that kind, may be replaced.
