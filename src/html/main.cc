@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "wrenbic-html: out of memory\n");
     return ENOMEM;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "wrenbic-html: %s\n", failure.what());
+    return wrenbic::kExitFailed;
   }
   errno = 0;
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : ReportLost();

@@ -273,10 +273,7 @@ TEST_F(SiteBuilderTest, ReplacesASiteWrittenBefore) {
   tree.files["intwin.rtf"] = HelpSource(Topics());
   Build();
   EXPECT_TRUE(tree.files.count("intwin-html/topics/3.html"));
-  for (const std::string& folder : tree.folders) {
-    EXPECT_EQ(folder.find(".intwin-html.old-"), std::string::npos) << folder;
-  }
-  ExpectNoTemporaryFolder();
+  ExpectNoTemporaryFolder();  // the folder aside is gone too
 }
 
 TEST_F(SiteBuilderTest, FailuresLeaveTheOutputAsItWas) {
