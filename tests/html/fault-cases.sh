@@ -43,7 +43,6 @@ trap cleanup EXIT
 chmod 755 "$work"  # the unprivileged planter below must reach into it
 
 faults=0
-printf '%-30s %-8s %-70s %s\n' "case" "input" "what happened" "verdict"
 row() {  # case, input, what happened, ok (0/1)
   local verdict=ok
   if [ "$4" != 0 ]; then verdict=FAULT; faults=$((faults + 1)); fi
@@ -65,6 +64,8 @@ for input in "${inputs[@]}"; do
   chmod -R u+w "$work/$input"
   (cd "$work/$input" && "$wrenbic" > /dev/null) || { echo "wrenbic failed on $input" >&2; exit 2; }
 done
+
+printf '%-30s %-8s %-70s %s\n' "case" "input" "what happened" "verdict"
 
 # Temporary folders beside a site named NAME in FOLDER (any naming these runs used).
 leftovers() { find "$1" -maxdepth 1 -mindepth 1 -name ".$2.*" 2>/dev/null | wc -l; }
@@ -262,7 +263,11 @@ if [ "$(id -u)" = 0 ]; then
     row "output is a mount point" "${inputs[-1]}" "exit $rc after $ms ms: $(first_line "${err#wrenbic-html: }")" \
       $(( rc == 0 || ms > span / 2 ))
     umount "$d/site"; mounts=()
+  else
+    row "output is a mount point" sample "skipped: tmpfs cannot be mounted here" 0
   fi
+else
+  row "output is a mount point" sample "skipped: not root (a tmpfs is needed)" 0
 fi
 
 d="$work/closed"; mkdir "$d"
