@@ -11,7 +11,6 @@
 #include "help/swap_store.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
-#include "platform/worker_pool.h"
 #include "text/text255.h"
 
 namespace wrenbic {
@@ -26,20 +25,6 @@ class LinkResolver {
   virtual ~LinkResolver() = default;
   virtual std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                                 const TopicBody& body) = 0;
-  // A resolver of the same kind for another thread, which gives the same numbers and the
-  // same reports, writing them to `reports`; null when this resolver cannot be shared out,
-  // and then one thread resolves every link through it.
-  virtual std::unique_ptr<LinkResolver> Fork(Console& reports) const {
-    (void)reports;
-    return nullptr;
-  }
-  // Works out ahead, on the pool's threads, where the links of every body in the directory
-  // lead, so that resolving them later only looks that up; forks made afterwards share the
-  // work. The numbers and reports stay the same. A resolver may have nothing to prepare.
-  virtual void Prepare(const TopicDirectory& directory, WorkerPool& pool) {
-    (void)directory;
-    (void)pool;
-  }
 };
 
 // What rendering a topic needs besides the topic.

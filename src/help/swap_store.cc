@@ -22,8 +22,7 @@ void Release(Text255& text) {
 
 }  // namespace
 
-SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-                     WorkerPool* writers)
+SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size)
     : console_(console),
       name_(std::move(name)),
       buffer_size_(std::max<std::size_t>(buffer_size, 1)) {
@@ -31,20 +30,9 @@ SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::si
   int error = 0;
   file_ = fs.CreateByteFile(name_, &error);
   if (!file_) Fail("create", error);
-  if (file_ && writers != nullptr && writers->threads() > 0) {
-    // Two buffers circulate, the store's own and the writer's: the one being written and the
-    // one being filled.
-    writer_ = std::make_unique<OrderedWriter>(
-        *writers,
-        [file = file_.get()](const char* data, std::size_t n, int* e) {
-          return file->Write(data, n, e);
-        },
-        1, buffer_size_);
-  }
 }
 
 SwapStore::~SwapStore() {
-  writer_.reset();
   if (file_) {
     int error = 0;
     file_->Close(&error);  // the run deletes the file; nothing is left to report
@@ -71,36 +59,7 @@ std::int64_t SwapStore::Size() {
   return flushed_size_ + static_cast<std::int64_t>(buffer_.size());
 }
 
-void SwapStore::Settle() {
-  // Without a buffer handed over since the last time, the writer is idle and has nothing to
-  // report.
-  if (!writer_ || !unsettled_) return;
-  unsettled_ = false;
-  writer_->Drain();
-  if (writer_->failed()) {
-    const int error = writer_->error();
-    Fail("write", error != 0 ? error : EIO);  // reported once; the store's error state
-    buffer_.clear();
-  }
-}
-
-bool SwapStore::HandOver() {
-  Settle();
-  if (failed_ || !file_) {
-    buffer_.clear();
-    return false;
-  }
-  const std::size_t size = buffer_.size();
-  flushed_size_ += static_cast<std::int64_t>(size);
-  unsettled_ = true;
-  writer_->Write(std::move(buffer_), size);
-  buffer_ = writer_->Free();
-  buffer_.clear();
-  return true;
-}
-
 bool SwapStore::FlushBuffer() {
-  Settle();
   if (failed_ || !file_) {
     buffer_.clear();
     return false;
@@ -132,13 +91,7 @@ void SwapStore::Put(const char* data, std::size_t n) {
     buffer_.append(data, take);
     data += take;
     n -= take;
-    if (buffer_.size() == buffer_size_) {
-      if (writer_ && at_end_) {
-        HandOver();
-      } else {
-        FlushBuffer();
-      }
-    }
+    if (buffer_.size() == buffer_size_) FlushBuffer();
   }
 }
 
@@ -184,30 +137,12 @@ void SwapStore::SwapOut(TopicBody& body) {
   body.Swapped = true;
 }
 
-void SwapStore::TakeRecord(TopicBody& body, std::string* record) {
-  WriteRecord(body, [record](const char* data, std::size_t n) { record->append(data, n); });
-  ReleaseText(body);
-}
-
-void SwapStore::SwapOutRecord(TopicBody& body, std::string_view record) {
-  if (body.Swapped) return;
-  if (body.SwapPos == -1) {
-    body.SwapPos = Size();
-    if (body.SwapPos >= 0) {
-      Put(record.data(), record.size());
-      body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
-    }
-  }
-  body.Swapped = true;
-}
-
 // Records are read back in directory order, which mostly follows the order they were
 // written in: the window brings the record wanted and the bytes after it.
 std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   std::string_view record;
   if (window_.Find(pos, length, &record)) return record;
   char* const bytes = window_.Start(length);
-  Settle();
   if (failed_) return {};
   int error = 0;
   at_end_ = false;
@@ -228,16 +163,11 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   return std::string_view(bytes, length);
 }
 
-void SwapStore::CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length) {
+void SwapStore::CheckReadable(const TopicBody& body) {
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
-  if (swap_pos < 0 || swap_length < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
+  if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
-}
-
-void SwapStore::ReadFailed(int error) {
-  Fail("read", error);
-  OrderlyStop(kSwappingError);
 }
 
 bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored) {
@@ -256,12 +186,6 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
   }
   *stored = {record.substr(2, pos - 2), n, record.substr(pos + 1)};
   return true;
-}
-
-SwapStore::Written SwapStore::WrittenSoFar() const {
-  // What was handed to the writer is in the file once it is idle.
-  if (writer_) writer_->Drain();
-  return {file_.get(), flushed_size_, buffer_};
 }
 
 SwapStore::Stored SwapStore::Read(const TopicBody& body) {
@@ -283,8 +207,6 @@ void SwapStore::SwapIn(TopicBody& body) {
 }
 
 void SwapStore::Finish() {
-  Settle();
-  writer_.reset();
   buffer_.clear();
   window_.Forget();
   if (!file_) return;

@@ -9,8 +9,6 @@
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/ordered_writer.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -23,21 +21,12 @@ namespace wrenbic {
 // size query gives -1. The failure is reported on the console once, when it happens.
 class SwapStore {
  public:
-  // Creates the file anew with a buffer of `buffer_size` bytes. With `writers` that have
-  // threads, one of them writes each full buffer while the next one is filled; a failed write
-  // is then reported when the buffer after it is handed over (or when the store is next
-  // read, flushed or finished), one buffer later than without.
-  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-            WorkerPool* writers = nullptr);
+  // Creates the file anew with a buffer of `buffer_size` bytes.
+  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size);
   ~SwapStore();
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
   void SwapOut(TopicBody& body);
-  // SwapOut in two halves, for a body finished on another thread: TakeRecord appends the
-  // record SwapOut would write to *record and leaves the body as SwapOut does, only not yet
-  // swapped out; SwapOutRecord then writes that record for it, in the run's order.
-  static void TakeRecord(TopicBody& body, std::string* record);
-  void SwapOutRecord(TopicBody& body, std::string_view record);
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
   // record.
   void SwapIn(TopicBody& body);
@@ -54,27 +43,6 @@ class SwapStore {
   // the subtitle and nothing more.
   static bool Parse(std::string_view record, std::size_t count, Stored* stored);
 
-  // What a SwapReader needs to read the records written so far from other threads while
-  // this store goes on: the file (null when there is none), how many of its bytes are
-  // written, and a copy of the bytes still pending in the buffer.
-  struct Written {
-    ByteFile* file = nullptr;
-    std::int64_t flushed = 0;
-    std::string pending;
-  };
-  Written WrittenSoFar() const;
-  // The part of Read that depends on the store's state, for the store's own thread before it
-  // uses a record that a SwapReader read: "Swapping error 2" (exit 1) when the body has no
-  // record, the store has failed, or the pending bytes cannot be written out.
-  void CheckReadable(const TopicBody& body) { CheckReadable(body.SwapPos, body.SwapLength); }
-  // The same for a body whose record has this place and length.
-  void CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length);
-  // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
-  // stops the run with "Swapping error 2", as Read does.
-  [[noreturn]] void ReadFailed(int error);
-  // Waits until the buffers handed to the writer are written, and reports a failed write. Reading
-  // the file needs it; the store's own reads and flushes do it.
-  void Settle();
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
 
@@ -87,12 +55,13 @@ class SwapStore {
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
   bool FlushBuffer();
-  // Hands the full buffer to the writer; false in the error state.
-  bool HandOver();
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
   std::int64_t Size();
+  // "Swapping error 2" (exit 1) when the body has no record, the store has failed, or the
+  // pending bytes cannot be written out.
+  void CheckReadable(const TopicBody& body);
 
   Console& console_;
   std::string name_;
@@ -102,10 +71,8 @@ class SwapStore {
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
-  bool at_end_ = true;                     // the file position is at the end of the flushed bytes
-  ReadWindow window_;                      // the bytes read last
-  std::unique_ptr<OrderedWriter> writer_;  // null: the store's thread writes
-  bool unsettled_ = false;                 // a buffer was handed over since the last Settle
+  bool at_end_ = true;  // the file position is at the end of the flushed bytes
+  ReadWindow window_;   // the bytes read last
 };
 
 }  // namespace wrenbic

@@ -10,7 +10,6 @@
 #include "help/name_prefix_index.h"
 #include "help/topic_body.h"
 #include "platform/serial_number.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -64,20 +63,11 @@ class TopicDirectory {
     __builtin_prefetch(entry);
     __builtin_prefetch(&entry->Body);
   }
-  void PrefetchBody(std::size_t pos) const {
-    if (pos >= entries_.size()) return;
-    const TopicBody* body = entries_[pos].entry->Body.get();
-    if (body == nullptr) return;
-    __builtin_prefetch(&body->LinkTargets);
-    __builtin_prefetch(&body->SwapLength);
-  }
-  // How far ahead walks ask for entries and for bodies.
+  // How far ahead walks ask for entries.
   static constexpr std::size_t kEntriesAhead = 16;
-  static constexpr std::size_t kBodiesAhead = 8;
 
-  // Sets every entry's Number to its 1-based position. With a pool that has threads, the
-  // entries are put in order by its threads and this one together.
-  void Renumber(WorkerPool* sorters = nullptr);
+  // Sets every entry's Number to its 1-based position.
+  void Renumber();
   // Empties the directory.
   void Clear();
   // Empties the directory without freeing its entries, for a process that ends right after
@@ -101,7 +91,7 @@ class TopicDirectory {
     bool absent;           // the entry has no name
   };
   static int CompareNames(const Slot& x, const Slot& y);
-  void Sort(WorkerPool* sorters = nullptr) const;
+  void Sort() const;
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order

@@ -10,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 namespace {
@@ -332,72 +331,6 @@ TEST_F(SwapStoreTest, FinishEmptiesAndClosesTheFile) {
   EXPECT_TRUE(console.text().empty());
   int error = 0;
   EXPECT_TRUE(fs.Remove("topics.swp", &error));
-}
-
-}  // namespace
-}  // namespace wrenbic
-
-namespace wrenbic {
-namespace {
-
-// The same records and file whether the pool's threads write the buffers or not.
-TEST(SwapStoreBackground, WritesTheSameFileAndRecords) {
-  std::string files[2];
-  std::vector<std::int64_t> positions[2];
-  for (bool background : {false, true}) {
-    MemoryFileSystem fs;
-    StringConsole console;
-    WorkerPool writers(background ? 2 : 0);
-    SwapStore swap(fs, console, "topics.swp", 2048, &writers);
-    std::vector<std::unique_ptr<TopicBody>> bodies;
-    for (int t = 0; t < 300; ++t) {
-      std::vector<std::string> lines;
-      for (int l = 0; l < t % 17; ++l) lines.push_back(std::string(t % 251, 'a' + l % 26));
-      bodies.push_back(Body(lines, t % 3 == 0 ? "sub" : ""));
-      swap.SwapOut(*bodies.back());
-      positions[background].push_back(bodies.back()->SwapPos);
-    }
-    swap.Settle();
-    for (int t : {299, 0, 150, 7}) {
-      swap.SwapIn(*bodies[t]);
-      EXPECT_EQ(bodies[t]->Lines.size(), static_cast<std::size_t>(t % 17)) << t;
-      if (t % 17 > 0) {
-        EXPECT_EQ(bodies[t]->Lines[0].size(), static_cast<std::size_t>(t % 251)) << t;
-      }
-      EXPECT_EQ(bodies[t]->Subtitle.str(), t % 3 == 0 ? "sub" : "") << t;
-    }
-    EXPECT_TRUE(console.text().empty());
-    files[background] = fs.Contents("topics.swp");
-  }
-  EXPECT_EQ(positions[true], positions[false]);
-  EXPECT_TRUE(files[true] == files[false]);
-}
-
-// A write that fails on the pool's thread is reported once, when the next buffer is handed over:
-// always at the same point of the run, whatever the threads' timing.
-TEST(SwapStoreBackground, AFailedWriteIsReportedAtTheNextHandOver) {
-  MemoryFileSystem fs;
-  fs.full_after["topics.swp"] = 3000;  // the second buffer of 2048 bytes does not fit
-  StringConsole console;
-  WorkerPool writers(2);
-  SwapStore swap(fs, console, "topics.swp", 2048, &writers);
-  std::vector<std::unique_ptr<TopicBody>> bodies;
-  // Each record is 2 + 1 + 200 + 1 = 204 bytes: ten fill a buffer and a bit.
-  const auto add = [&] {
-    bodies.push_back(Body({std::string(200, 'x')}));
-    swap.SwapOut(*bodies.back());
-  };
-  for (int t = 0; t < 21; ++t) add();  // 4284 bytes: two buffers handed over
-  EXPECT_TRUE(console.text().empty());
-  EXPECT_FALSE(swap.failed());
-  for (int t = 0; t < 10; ++t) add();  // the third buffer is handed over
-  EXPECT_EQ(console.text(), "Cannot write topics.swp: No space left on device\n");
-  EXPECT_TRUE(swap.failed());
-  for (int t = 0; t < 30; ++t) add();
-  swap.Settle();
-  EXPECT_EQ(console.text(), "Cannot write topics.swp: No space left on device\n");
-  EXPECT_EQ(bodies.back()->SwapPos, -1);
-  EXPECT_EQ(StopOf([&] { swap.SwapIn(*bodies[0]); }).message, "Swapping error 2");
 }
 
 }  // namespace

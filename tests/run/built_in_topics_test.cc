@@ -35,7 +35,6 @@ struct Stores {
   MarkContext mark{console, log};
   IndexTopics topics;
   ListStores reader{fs, memory, used, swap, directory, mark, topics};
-  WorkerPool pool{0};
 
   // The phases before the file plan.
   void MakeTopics() {
@@ -200,14 +199,14 @@ TEST(FilePlanTest, FilesAreReadInPlanOrderAndTitledFilesAreLinkedEvenWhenAbsent)
   Stores all;
   for (const FilePlanEntry& entry : kFilePlan) all.fs.Add(std::string(entry.file), "");
   all.MakeTopics();
-  ReadFilePlan(all.reader, all.pool);
+  ReadFilePlan(all.reader);
   std::vector<std::string> expected;
   for (const FilePlanEntry& entry : kFilePlan) expected.emplace_back(entry.file);
   EXPECT_EQ(all.Processed(), expected);
 
   Stores none;
   none.MakeTopics();
-  ReadFilePlan(none.reader, none.pool);
+  ReadFilePlan(none.reader);
   EXPECT_TRUE(none.Processed().empty());
   const TopicBody& index = *none.topics.IndexTopic.Body;
   ASSERT_EQ(index.Lines.size(), 6u + 8u + 4u);
@@ -241,7 +240,7 @@ TEST(FilePlanTest, MainListOrItsPartsUpToTheFirstMissingPart) {
     Stores s;
     for (const std::string& name : c.present) s.fs.Add(name, "");
     s.MakeTopics();
-    ReadFilePlan(s.reader, s.pool);
+    ReadFilePlan(s.reader);
     EXPECT_EQ(s.Processed(), c.read);
   }
 }

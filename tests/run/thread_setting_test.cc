@@ -86,7 +86,6 @@ RunOutput ConvertSample(std::optional<std::string> setting) {
   StringConsole console;
   FixedMemoryInfo memory(64 * 1024 * 1024);
   Platform platform{fs, console, memory};
-  platform.worker_threads = 3;
   platform.threads_setting = setting;
   RunOutput r;
   r.code = RunConversion({}, platform);
