@@ -112,6 +112,14 @@ void RtfDocument::WriteTopics(Console& console, SwapStore& swap,
                               const std::vector<Text255>& bold_words, LinkResolver& resolver) {
   WriterContext ctx{*this, directory_, swap, bold_words, resolver};
   const std::size_t count = directory_.count();
+  // The records are read in directory order.
+  std::vector<SwapStore::Place> records;
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TopicBody& body = *directory_.at(i).Body;
+    if (body.Swapped && body.SwapPos >= 0) records.push_back({body.SwapPos, body.SwapLength});
+  }
+  swap.PlanReads(records);
   for (std::size_t i = 0; i < count; ++i) {
     directory_.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
     if (i > 0) WriteBytes(rtf::kPageBreak);

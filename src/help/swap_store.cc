@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::string_view kSwappingError = "Swapping error 2";
 
+// Planned reads: one read takes in at most this many bytes, the records it takes in are
+// wanted within this many records, and the records read in but not yet wanted take at most
+// this many bytes (beyond one read).
+constexpr std::size_t kMostPerRead = 256 * 1024;
+constexpr std::size_t kReadWithin = 4096;
+constexpr std::size_t kMostWaiting = 1024 * 1024;
+
 // Releases the text's memory, not just its length: a swapped-out body must not keep the room
 // of its lines.
 void Release(Text255& text) {
@@ -188,10 +195,102 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
   return true;
 }
 
+void SwapStore::PlanReads(const std::vector<Place>& records) {
+  plan_.clear();
+  blocks_.clear();
+  next_planned_ = 0;
+  waiting_bytes_ = 0;
+  plan_.reserve(records.size());
+  for (const Place& r : records) plan_.push_back({r.pos, r.length, kNone, kNone, nullptr});
+  // Records lie back to back: the one that follows a record in the file starts where it ends.
+  std::vector<std::uint32_t> by_place(plan_.size());
+  for (std::size_t i = 0; i < by_place.size(); ++i) by_place[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_place.begin(), by_place.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return plan_[a].pos < plan_[b].pos; });
+  for (std::size_t k = 0; k + 1 < by_place.size(); ++k) {
+    Planned& here = plan_[by_place[k]];
+    if (here.pos + here.length == plan_[by_place[k + 1]].pos) here.next_in_file = by_place[k + 1];
+  }
+}
+
+bool SwapStore::ReadAt(std::int64_t pos, char* into, std::size_t n, std::size_t* got, int* error) {
+  at_end_ = false;
+  *got = 0;
+  if (!file_->Seek(pos, error)) return false;
+  while (*got < n) {
+    const std::ptrdiff_t r = file_->Read(into + *got, n - *got, error);
+    if (r < 0) return false;
+    if (r == 0) break;
+    *got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool SwapStore::ReadPlanned(std::size_t first) {
+  // The records that follow in the file, as long as they are still to come, soon enough, and
+  // not read in yet.
+  std::size_t total = plan_[first].length;
+  std::size_t count = 1;
+  for (std::uint32_t j = plan_[first].next_in_file;
+       j != kNone && j > first && j - first <= kReadWithin && plan_[j].bytes == nullptr &&
+       total + plan_[j].length <= kMostPerRead &&
+       waiting_bytes_ + total + plan_[j].length <= kMostWaiting;
+       j = plan_[j].next_in_file) {
+    total += plan_[j].length;
+    ++count;
+  }
+  Block block{std::make_unique_for_overwrite<char[]>(total), 0};
+  std::size_t got = 0;
+  int error = 0;
+  bool ok = ReadAt(plan_[first].pos, block.bytes.get(), total, &got, &error);
+  if ((!ok || got < plan_[first].length) && count > 1) {
+    // Whether a record can be read must not depend on the records read with it.
+    ok = ReadAt(plan_[first].pos, block.bytes.get(), plan_[first].length, &got, &error);
+  }
+  if (!ok || got < plan_[first].length) {
+    Fail("read", ok ? 0 : error);  // 0: the file ends inside the record
+    return false;
+  }
+  const auto index = static_cast<std::uint32_t>(blocks_.size());
+  std::size_t at = 0;
+  for (std::uint32_t j = static_cast<std::uint32_t>(first);
+       count > 0 && at + plan_[j].length <= got; j = plan_[j].next_in_file, --count) {
+    plan_[j].bytes = block.bytes.get() + at;
+    plan_[j].block = index;
+    at += plan_[j].length;
+    ++block.waiting;
+  }
+  waiting_bytes_ += at;
+  blocks_.push_back(std::move(block));
+  return true;
+}
+
+std::string_view SwapStore::PlannedRecord(std::int64_t pos, std::size_t length, bool* planned) {
+  *planned = false;
+  if (next_planned_ >= plan_.size()) return {};
+  const std::size_t i = next_planned_;
+  Planned& p = plan_[i];
+  if (p.pos != pos || p.length != length) return {};
+  *planned = true;
+  ++next_planned_;
+  if (p.bytes == nullptr && (failed_ || !ReadPlanned(i))) return {};
+  const std::string_view record(p.bytes, p.length);
+  // The block goes once its last record is read out; the record stays valid until the next
+  // read, as a record from the window does.
+  waiting_bytes_ -= p.length;
+  Block& block = blocks_[p.block];
+  if (--block.waiting == 0) {
+    done_block_ = std::move(block.bytes);
+  }
+  return record;
+}
+
 SwapStore::Stored SwapStore::Read(const TopicBody& body) {
   CheckReadable(body);
   // The whole record at once: the count, the lines, the subtitle.
-  const std::string_view record = Record(body.SwapPos, body.SwapLength);
+  bool planned = false;
+  std::string_view record = PlannedRecord(body.SwapPos, body.SwapLength, &planned);
+  if (!planned) record = Record(body.SwapPos, body.SwapLength);
   if (record.empty()) OrderlyStop(kSwappingError);
   Stored stored{};
   if (!Parse(record, body.Lines.size(), &stored)) OrderlyStop(kSwappingError);
@@ -209,6 +308,9 @@ void SwapStore::SwapIn(TopicBody& body) {
 void SwapStore::Finish() {
   buffer_.clear();
   window_.Forget();
+  plan_.clear();
+  blocks_.clear();
+  done_block_.reset();
   if (!file_) return;
   int error = 0;
   if (!file_->Seek(0, &error)) {

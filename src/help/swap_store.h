@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "help/read_window.h"
 #include "help/topic_body.h"
@@ -39,6 +40,17 @@ class SwapStore {
     std::string_view subtitle;
   };
   Stored Read(const TopicBody& body);
+  // Says in which order the records will be read: the records at `records[0]`,
+  // `records[1]`, ... (their places and lengths). Reads of them in that order then take in
+  // each record once, in large blocks: a read goes on over the records that follow in the
+  // file as long as they are wanted soon, and what it brought waits in memory, within a
+  // bound, until it is wanted. Reads of other records, or out of that order, are served as
+  // before.
+  struct Place {
+    std::int64_t pos;
+    std::uint32_t length;
+  };
+  void PlanReads(const std::vector<Place>& records);
   // Takes a record apart: true, with `stored` set, when it holds `count` counted texts and
   // the subtitle and nothing more.
   static bool Parse(std::string_view record, std::size_t count, Stored* stored);
@@ -59,6 +71,14 @@ class SwapStore {
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
   std::int64_t Size();
+  // The next planned record, when it is the one at `pos` of `length` bytes: its bytes, read
+  // now if they are not yet. Empty when it is not the next one, or in the error state when
+  // it cannot be read.
+  std::string_view PlannedRecord(std::int64_t pos, std::size_t length, bool* planned);
+  // Reads the records from plan_[first] on that follow each other in the file, as far as
+  // they are wanted soon; false when not even the first could be read.
+  bool ReadPlanned(std::size_t first);
+  bool ReadAt(std::int64_t pos, char* into, std::size_t n, std::size_t* got, int* error);
   // "Swapping error 2" (exit 1) when the body has no record, the store has failed, or the
   // pending bytes cannot be written out.
   void CheckReadable(const TopicBody& body);
@@ -73,6 +93,25 @@ class SwapStore {
   int error_ = 0;
   bool at_end_ = true;  // the file position is at the end of the flushed bytes
   ReadWindow window_;   // the bytes read last
+  // The planned reads: the records in reading order, where each one's bytes wait once read
+  // (null: not read yet) and in which block; the record that follows each in the file.
+  struct Planned {
+    std::int64_t pos;
+    std::uint32_t length;
+    std::uint32_t next_in_file;  // kNone when no planned record follows it directly
+    std::uint32_t block;
+    const char* bytes;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t waiting = 0;  // its records not yet read out
+  };
+  std::vector<Planned> plan_;
+  std::size_t next_planned_ = 0;
+  std::vector<Block> blocks_;
+  std::size_t waiting_bytes_ = 0;       // of records read in but not yet read out
+  std::unique_ptr<char[]> done_block_;  // the block of the record read out last
 };
 
 }  // namespace wrenbic
