@@ -26,7 +26,8 @@ constexpr std::size_t kSlack = 8192;
 RtfDocument::RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size)
     : name_(std::move(name)), buffer_size_(buffer_size == 0 ? 1 : buffer_size) {
   if (name_.size() > kMaxFileName) name_.resize(kMaxFileName);
-  MakeRoom(buffer_size_ + kSlack);
+  pending_.Reserve(buffer_size_ + kSlack);
+  pending_.DrainInto(this, buffer_size_);
   int error = 0;
   file_ = fs.CreateOutput(name_, &error);
   if (!file_) {
@@ -50,37 +51,12 @@ void RtfDocument::Fail(int error) {
   error_ = error;
 }
 
-// A block larger than the room left (a whole rendered topic) goes through the buffer in
-// pieces, so that the buffer keeps its size.
-void RtfDocument::WriteBytes(std::string_view bytes) {
-  while (bytes.size() > room_ - size_) {
-    const std::size_t take = room_ - size_;
-    std::memcpy(bytes_.data() + size_, bytes.data(), take);
-    size_ += take;
-    bytes.remove_prefix(take);
-    Flush();
-  }
-  char* out = bytes_.data() + size_;
-  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-  Wrote(out + bytes.size());
-}
+void RtfDocument::WriteBytes(std::string_view bytes) { pending_.Append(bytes); }
 
-// Writes out the pending bytes when they leave too little room; a request larger than the
-// whole room (an uncommonly long bold-marked line) gets a larger room.
-void RtfDocument::MakeRoom(std::size_t n) {
-  if (n <= room_ - size_) return;
-  Flush();
-  if (n <= room_) return;
-  bytes_.resize(n);
-  room_ = n;
-}
-
-void RtfDocument::Flush() {
-  if (!failed_ && file_ && size_ > 0) {
-    int error = 0;
-    if (!file_->Write(bytes_.data(), size_, &error)) Fail(error);
-  }
-  size_ = 0;
+void RtfDocument::Take(std::string_view bytes) {
+  if (failed_ || !file_) return;
+  int error = 0;
+  if (!file_->Write(bytes.data(), bytes.size(), &error)) Fail(error);
 }
 
 void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
@@ -131,6 +107,15 @@ void RtfDocument::WriteTopics(Console& console, SwapStore& swap,
     *end++ = '\r';
     console.Write(std::string_view(progress, static_cast<std::size_t>(end - progress)));
   }
+}
+
+void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body) {
+  // A swapped-out body is rendered straight from its record in the store; it stays swapped
+  // out, as it would be again after the topic is written.
+  const SwapStore::Stored text = body.Swapped ? ctx.swap.Read(body) : TextInMemory(body);
+  RenderContext render{ctx.document.output(), ctx.directory, ctx.bold_words, ctx.resolver};
+  RenderTopic(render, number, name, body, text);
+  ctx.swap.SwapOut(body);
 }
 
 }  // namespace wrenbic

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/render_buffer.h"
 #include "help/rtf_syntax.h"
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
@@ -17,24 +18,16 @@ namespace wrenbic {
 // The output file "intwin.rtf" with the directory of every registered topic. The file is
 // written through a buffer; its stream keeps an error state: after the first failure every
 // further write is skipped, and the run reports the failure at its end.
-class RtfDocument {
+class RtfDocument : private RenderBuffer::Sink {
  public:
   // Opens in create mode: creates the file and writes the header.
   RtfDocument(FileSystem& fs, std::string name, std::size_t buffer_size);
-  ~RtfDocument();
+  ~RtfDocument() override;
 
   void WriteBytes(std::string_view bytes);
-  // The topic writer renders straight into the pending output: Room(n) gives the place for
-  // at least n further bytes, and Wrote(end) takes the bytes from there up to `end`, which
-  // writes the buffer out once it is full. In the error state the bytes are dropped then.
-  char* Room(std::size_t n) {
-    if (n > room_ - size_) MakeRoom(n);
-    return bytes_.data() + size_;
-  }
-  void Wrote(const char* end) {
-    size_ = static_cast<std::size_t>(end - bytes_.data());
-    if (size_ >= buffer_size_) Flush();
-  }
+  // The pending output, which the topic writer renders straight into; it goes to the file
+  // whenever it holds the buffer size.
+  RenderBuffer& output() { return pending_; }
   TopicDirectory& directory() { return directory_; }
 
   // Numbers the topics, writes each as WriteTopic does with "\page" between them, writes
@@ -52,8 +45,9 @@ class RtfDocument {
   const std::string& name() const { return name_; }
 
  private:
-  void Flush();
-  void MakeRoom(std::size_t n);
+  // Writes out the pending bytes; in the error state they are dropped.
+  void Take(std::string_view bytes) override;
+  void Flush() { pending_.Drain(); }
   void Fail(int error);
   // Writes every topic, with "\page" between them.
   void WriteTopics(Console& console, SwapStore& swap, const std::vector<Text255>& bold_words,
@@ -62,14 +56,24 @@ class RtfDocument {
   bool abandon_directory_ = false;
   std::unique_ptr<OutputFile> file_;
   std::size_t buffer_size_;
-  // The pending bytes: size_ of them, in room_ bytes held. The room exceeds the buffer size
-  // so that a rendered line never has to be split.
-  std::string bytes_;
-  std::size_t size_ = 0;
-  std::size_t room_ = 0;
+  RenderBuffer pending_;
   bool failed_ = false;
   int error_ = 0;
   TopicDirectory directory_;
 };
+
+// What writing a topic into the document needs besides the topic.
+struct WriterContext {
+  RtfDocument& document;
+  const TopicDirectory& directory;
+  SwapStore& swap;
+  const std::vector<Text255>& bold_words;
+  LinkResolver& resolver;
+};
+
+// Writes one topic into the document: reads its lines from the store when it is swapped
+// out, renders it, and swaps it out again. What was rendered before the run ended stays in
+// the document.
+void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body);
 
 }  // namespace wrenbic

@@ -16,7 +16,6 @@
 namespace wrenbic {
 
 class Console;
-class RtfDocument;
 
 // Gives the number of the topic that link k of `body` points to. Implemented by the link
 // resolver; it ends the run itself when the body has no link target k.
@@ -45,20 +44,6 @@ void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
 inline SwapStore::Stored TextInMemory(const TopicBody& body) {
   return {body.Lines.Counted(), body.Lines.size(), body.Subtitle.view()};
 }
-
-// What writing a topic straight into the document needs besides the topic.
-struct WriterContext {
-  RtfDocument& document;
-  const TopicDirectory& directory;
-  SwapStore& swap;
-  const std::vector<Text255>& bold_words;
-  LinkResolver& resolver;
-};
-
-// Writes one topic into the document: reads its lines from the store when it is swapped
-// out, renders it, and swaps it out again. What was rendered before the run ended stays in
-// the document.
-void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body);
 
 // Puts BoldOn/BoldOff around every occurrence of each bold word, in list order: the search
 // for a word resumes after the BoldOff just inserted, and each later word searches the line
