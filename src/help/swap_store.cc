@@ -323,4 +323,15 @@ void SwapStore::Finish() {
   flushed_size_ = 0;
 }
 
+std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
+                                           SwapStore& swap) {
+  auto entry = std::make_unique<TopicEntry>();
+  entry->Name = name;
+  entry->Number = 0;
+  entry->Body = body ? std::move(body) : std::make_unique<TopicBody>();
+  swap.SwapOut(*entry->Body);
+  if (entry->Body->Title.empty()) entry->Body->Title = name;
+  return entry;
+}
+
 }  // namespace wrenbic

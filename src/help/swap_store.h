@@ -114,4 +114,9 @@ class SwapStore {
   std::unique_ptr<char[]> done_block_;  // the block of the record read out last
 };
 
+// Creates the entry for a finished body: takes the body over, swaps its lines out to the
+// store, and titles it with the name when it has no title.
+std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
+                                           SwapStore& swap);
+
 }  // namespace wrenbic

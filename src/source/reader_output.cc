@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "help/unique_name.h"
-#include "source/topic_index.h"
 
 namespace wrenbic {
 
