@@ -19,6 +19,7 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 #include "support/document_check.h"
+#include "support/memory_file_system.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

@@ -17,6 +17,7 @@
 #include "source/index_topics.h"
 #include "source/list_reader.h"
 #include "support/failing_file_system.h"
+#include "support/memory_file_system.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "support/failing_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

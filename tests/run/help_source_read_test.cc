@@ -17,6 +17,7 @@
 #include "run/conversion.h"
 #include "support/document_check.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 #include "support/pathological_inputs.h"
 
 namespace wrenbic::testing {

@@ -16,6 +16,7 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 #include "support/document_check.h"
+#include "support/memory_file_system.h"
 #include "support/pathological_inputs.h"
 
 namespace wrenbic::testing {

@@ -20,6 +20,7 @@
 #include "support/document_check.h"
 #include "support/list_census.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic::testing {
 namespace {

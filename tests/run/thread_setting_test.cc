@@ -11,6 +11,7 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

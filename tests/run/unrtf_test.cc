@@ -32,6 +32,7 @@
 #include "run/conversion.h"
 #include "support/document_check.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 extern char** environ;
 

@@ -23,6 +23,7 @@
 #include "source/index_topics.h"
 #include "source/list_reader.h"
 #include "source/reader_output.h"
+#include "support/memory_file_system.h"
 #include "text/hex_byte.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"

@@ -1,9 +1,9 @@
+#include "support/memory_file_system.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-
-#include "platform/file_system.h"
 
 namespace wrenbic {
 
