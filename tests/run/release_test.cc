@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_census.h"
 #include "support/list_folder.h"
@@ -73,14 +74,12 @@ TEST_P(ReleaseTest, ConvertsToAWellFormedDocumentWithEveryTopic) {
   ASSERT_TRUE(LoadFolder(folder, fs)) << folder;
   const ListCensus census = TakeCensus(fs);
 
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{fs, console, memory};
   const auto start = std::chrono::steady_clock::now();
-  const int code = RunConversion({}, platform);
+  const ConversionOutput run = Convert(fs);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string& out = console.text();
+  const int code = run.code;
+  const std::string& out = run.console;
   const std::string tail = out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 
   EXPECT_EQ(code, 0) << tail;
