@@ -16,9 +16,9 @@ constexpr std::string_view kSwappingError = "Swapping error 2";
 // Planned reads: one read takes in at most this many bytes, the records it takes in are
 // wanted within this many records, and the records read in but not yet wanted take at most
 // this many bytes (beyond one read).
-constexpr std::size_t kMostPerRead = 256 * 1024;
+constexpr std::size_t kMostPerRead = 128 * 1024;
 constexpr std::size_t kReadWithin = 4096;
-constexpr std::size_t kMostWaiting = 1024 * 1024;
+constexpr std::size_t kMostWaiting = 512 * 1024;
 
 // Releases the text's memory, not just its length: a swapped-out body must not keep the room
 // of its lines.

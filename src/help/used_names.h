@@ -35,6 +35,9 @@ class UsedNames {
   }
   std::size_t size() const { return count_; }
   void Clear();
+  // Gives all the memory back, once no name is to be made unique any more: only size() may
+  // be asked afterwards.
+  void Release();
 
   // The first suffix number that the suffix search from `upper` (a held name) has to try;
   // 1 when none was handed out before.

@@ -61,7 +61,7 @@ std::size_t FindControl(const char* data, std::size_t from, std::size_t end) {
 }  // namespace
 
 // The mapped bytes already read are given back whenever they come to this many more.
-constexpr std::size_t kDropStep = 1024 * 1024;
+constexpr std::size_t kDropStep = 256 * 1024;
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {

@@ -138,6 +138,8 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   if (stores->log.opened() && !stores->log.Close(&error)) {
     Fatal(error, "closing " + std::string(kIncompleteLogName));
   }
+  // Every name is handed out: the names' table is not needed while the document is written.
+  stores->used_names.Release();
   DirectoryLinkResolver resolver(console);
   if (!platform.free_topics_at_end) stores->document.AbandonDirectoryAtClose();
   stores->document.Close(console, stores->swap, stores->bold_words, resolver);
@@ -146,7 +148,6 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   errno = 0;
   if (!console.Flush()) Fatal(errno != 0 ? errno : EIO, "writing the console");
 
-  if (platform.free_topics_at_end) stores->used_names.Clear();
   stores->swap.Finish();
   if (!platform.files.Remove(std::string(kTopicSwapName), &error)) {
     Fatal(error, "deleting " + std::string(kTopicSwapName));
