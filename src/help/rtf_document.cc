@@ -89,6 +89,7 @@ void RtfDocument::WriteTopics(Console& console, SwapStore& swap,
   WriterContext ctx{*this, directory_, swap, bold_words, resolver};
   const std::size_t count = directory_.count();
   // The records are read in directory order.
+  swap.WriteSideStream();
   std::vector<SwapStore::Place> records;
   records.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

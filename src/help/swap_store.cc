@@ -131,9 +131,16 @@ void ReleaseText(TopicBody& body) {
 
 }  // namespace
 
-void SwapStore::SwapOut(TopicBody& body) {
+void SwapStore::SwapOut(TopicBody& body, Stream stream) {
   if (body.Swapped) return;
-  if (body.SwapPos == -1) {
+  if (body.SwapPos == -1 && stream == Stream::kSide && Size() >= 0) {
+    const auto at = static_cast<std::uint32_t>(side_.size());
+    WriteRecord(body, [this](const char* data, std::size_t n) { side_.append(data, n); });
+    body.SwapPos = kWaitingPos;
+    body.SwapLength = static_cast<std::uint32_t>(side_.size() - at);
+    side_bodies_.emplace_back(&body, at);
+    if (side_.size() >= buffer_size_) WriteSideStream();
+  } else if (body.SwapPos == -1) {
     body.SwapPos = Size();
     if (body.SwapPos >= 0) {
       WriteRecord(body, [this](const char* data, std::size_t n) { Put(data, n); });
@@ -142,6 +149,16 @@ void SwapStore::SwapOut(TopicBody& body) {
   }
   ReleaseText(body);
   body.Swapped = true;
+}
+
+void SwapStore::WriteSideStream() {
+  if (side_bodies_.empty()) return;
+  // The records follow what is written so far; in the error state they get no place.
+  const std::int64_t base = Size();
+  for (const auto& [body, at] : side_bodies_) body->SwapPos = base < 0 ? -1 : base + at;
+  if (base >= 0) Put(side_.data(), side_.size());
+  side_.clear();
+  side_bodies_.clear();
 }
 
 // Records are read back in directory order, which mostly follows the order they were
@@ -171,6 +188,7 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
 }
 
 void SwapStore::CheckReadable(const TopicBody& body) {
+  if (body.SwapPos == kWaitingPos) WriteSideStream();
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
   if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
@@ -214,11 +232,10 @@ void SwapStore::PlanReads(const std::vector<Place>& records) {
 }
 
 bool SwapStore::ReadAt(std::int64_t pos, char* into, std::size_t n, std::size_t* got, int* error) {
-  at_end_ = false;
   *got = 0;
-  if (!file_->Seek(pos, error)) return false;
   while (*got < n) {
-    const std::ptrdiff_t r = file_->Read(into + *got, n - *got, error);
+    const std::ptrdiff_t r =
+        file_->ReadAt(into + *got, n - *got, pos + static_cast<std::int64_t>(*got), error);
     if (r < 0) return false;
     if (r == 0) break;
     *got += static_cast<std::size_t>(r);
@@ -306,6 +323,8 @@ void SwapStore::SwapIn(TopicBody& body) {
 }
 
 void SwapStore::Finish() {
+  side_.clear();
+  side_bodies_.clear();
   buffer_.clear();
   window_.Forget();
   plan_.clear();
@@ -329,7 +348,10 @@ std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<
   entry->Name = name;
   entry->Number = 0;
   entry->Body = body ? std::move(body) : std::make_unique<TopicBody>();
-  swap.SwapOut(*entry->Body);
+  // Table topics ("#" and their number) are named before every entry of the list, so they
+  // are read first and one after the other: they go to a stream of their own.
+  swap.SwapOut(*entry->Body,
+               name.view().starts_with('#') ? SwapStore::Stream::kSide : SwapStore::Stream::kMain);
   if (entry->Body->Title.empty()) entry->Body->Title = name;
   return entry;
 }

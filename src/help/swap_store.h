@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "help/read_window.h"
@@ -27,7 +28,14 @@ class SwapStore {
   ~SwapStore();
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
-  void SwapOut(TopicBody& body);
+  // Records of the side stream wait in a buffer of their own and go into the file together,
+  // a buffer at a time, so that records read one after the other lie together in the file
+  // even when they were made between those of the main stream. A record there has its place
+  // (SwapPos) once its buffer is written out.
+  enum class Stream { kMain, kSide };
+  void SwapOut(TopicBody& body, Stream stream = Stream::kMain);
+  // Writes out the records waiting in the side stream, so that every record has its place.
+  void WriteSideStream();
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
   // record.
   void SwapIn(TopicBody& body);
@@ -112,6 +120,11 @@ class SwapStore {
   std::vector<Block> blocks_;
   std::size_t waiting_bytes_ = 0;       // of records read in but not yet read out
   std::unique_ptr<char[]> done_block_;  // the block of the record read out last
+  // The side stream's records not yet written out, and the bodies they belong to with where
+  // each record starts in it.
+  static constexpr std::int64_t kWaitingPos = -2;
+  std::string side_;
+  std::vector<std::pair<TopicBody*, std::uint32_t>> side_bodies_;
 };
 
 // Creates the entry for a finished body: takes the body over, swaps its lines out to the
