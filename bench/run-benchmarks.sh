@@ -76,7 +76,7 @@ wrenbic, scratch, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 if runs < 1:
     sys.exit("RUNS must be at least 1")
 
-# The default runs take the converter's own choice of worker threads.
+# The default runs leave WRENBIC_THREADS unset; the single-threaded ones set it to 0.
 default_env = {k: v for k, v in os.environ.items() if k != "WRENBIC_THREADS"}
 single_env = dict(default_env, WRENBIC_THREADS="0")
 allowed = sorted(os.sched_getaffinity(0))
