@@ -32,7 +32,7 @@ constexpr std::string_view kTopicSwapName = "topics.swp";
 // thousands of small writes a 2 KiB buffer would make into about a hundred.
 constexpr std::size_t kTopicSwapBuffer = 65536;
 constexpr std::string_view kDocumentName = "intwin.rtf";
-constexpr std::size_t kDocumentBuffer = 32768;
+constexpr std::size_t kDocumentBuffer = 128 * 1024;
 constexpr std::string_view kIncompleteLogName = "incomplt.log";
 
 // The run wants this much memory in all; what the platform lacks of it, it asks for as a disk
