@@ -70,12 +70,12 @@ unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 // The 0-based position where the title text of a title line begins, or npos when the line
 // is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
 // to the interrupt number of an INT line.
-std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState& state,
+std::size_t TitleStart(std::string_view line, UpperLine& upper, const ReaderState& state,
                        int* interrupt) {
   constexpr std::size_t kNone = std::string_view::npos;
   *interrupt = -1;
   // Most lines are told apart by their first letter, before any of them is made upper case.
-  if (!BeginsTitleWord(static_cast<char>(UpperChar(line.at(0))))) return kNone;
+  if (line.empty() || !BeginsTitleWord(static_cast<char>(UpperChar(line[0])))) return kNone;
   // The prefixes are at most seven characters long; the columns behind them are made upper
   // case only for a line that has one.
   if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;
@@ -187,10 +187,9 @@ class ListFile {
         line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
+        // Looked at where it was expanded, and copied only where it is stored.
         const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded);
-        line_.Clear();
-        line_.Append(std::string_view(expanded, length));
-        BodyLine(line_, FindTableWord(expanded, length));
+        BodyLine(std::string_view(expanded, length), FindTableWord(expanded, length));
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -237,20 +236,20 @@ class ListFile {
 
   // `line` has its tabs expanded; its first "TABLE" (in any letter case) stands at
   // `table_at`, or it has none.
-  void BodyLine(const Text255& line, std::size_t table_at) {
-    upper_.Reset(line.view());
+  void BodyLine(std::string_view line, std::size_t table_at) {
+    upper_.Reset(line);
 
     int interrupt = -1;
     const std::size_t title_start = TitleStart(line, upper_, state_, &interrupt);
     if (title_start != std::string_view::npos) {
-      SetTitleText(line.view().substr(std::min(title_start, line.size())));
+      SetTitleText(line.substr(std::min(title_start, line.size())));
       if (interrupt >= 0) AddInterruptIndex(out_, state_, static_cast<unsigned>(interrupt));
     }
     // Without a title line, the first line with text gives the title. CurrentTitle always
     // begins with BareTitle, so it is still bare exactly when it is no longer.
     if (state_.CurrentTitle.size() == state_.BareTitle.size() && !line.empty()) {
       SetTitleText(" ");
-      state_.CurrentTitle.Append(line.view());
+      state_.CurrentTitle.Append(line);
     }
 
     if (!state_.File.UpperKeywords.empty()) AddKeywordIndex(out_, state_, upper_.Whole());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "help/topic_body.h"
 #include "text/text255.h"
 #include "xref/mark_context.h"
@@ -9,7 +11,7 @@ namespace wrenbic {
 // Marks every reference of `line` (table references and the rows of the reference table) as
 // a link, records the links' keys in the topic in text order, and appends " " + the marked
 // line to the topic. The line may already hold complete links whose keys are recorded.
-void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& entry,
+void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark);
 
 }  // namespace wrenbic
