@@ -253,8 +253,7 @@ def target(text, value, limit, aim=None, unit="x"):
 
 keys = [key for key, *_ in settings]
 slowest = max(ratio(r61, key, "cat") for key in keys if key != "single-1")
-peak = max(med(result, key, "rss") for result in (r61, tripled) for key in result["figures"]
-           if key != "cat") / 1024
+peak = max(med(r61, key, "rss") for key in keys) / 1024
 print("targets on release 61 (reported, not enforced):")
 target("single-threaded wall <= 3.5 x the cat copy (aim 3):", ratio(r61, "single", "cat"), 3.5, 3)
 target("slowest of single, default, pinned to 1 and 2 <= 4 x cat:", slowest, 4)
