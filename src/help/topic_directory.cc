@@ -44,19 +44,14 @@ std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
 // entries come, and growing would copy them all again midway.
 TopicDirectory::TopicDirectory() { entries_.reserve(kInitialRoom); }
 
-TopicDirectory::NameKey TopicDirectory::KeyOf(std::string_view name) {
-  return NameKey{UpperPrefix(name), UpperPrefix(name, 8), name.empty()};
-}
-
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
-  const NameKey key = KeyOf(entry->Name.view());
-  Insert(std::move(entry), key);
-}
-
-void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
-  entries_.push_back(Slot{std::move(entry), key.prefix, key.next,
-                          static_cast<std::uint32_t>(next_seq_++), key.absent});
+  const std::string_view name = entry->Name.view();
+  const std::uint64_t prefix = UpperPrefix(name);
+  const std::uint64_t next = UpperPrefix(name, 8);
+  const bool absent = name.empty();
+  entries_.push_back(
+      Slot{std::move(entry), prefix, next, static_cast<std::uint32_t>(next_seq_++), absent});
   index_.Reset();  // it views the names where they were
   state_ = NextSerialNumber();
 }

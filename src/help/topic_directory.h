@@ -25,19 +25,8 @@ class TopicDirectory {
   TopicDirectory(const TopicDirectory&) = delete;
   TopicDirectory& operator=(const TopicDirectory&) = delete;
 
-  // What the order of a name is worked out from, besides the name itself.
-  struct NameKey {
-    std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number
-    std::uint64_t next;    // the eight bytes after them, likewise
-    bool absent;           // the name is empty
-  };
-  // The key of a name: for a thread that has the name at hand to work out ahead.
-  static NameKey KeyOf(std::string_view name);
-
   // Error 214 when the directory already holds the most entries a list may hold.
   void Insert(std::unique_ptr<TopicEntry> entry);
-  // Insert, with the key of the entry's name already worked out.
-  void Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key);
 
   // The first position whose entry does not compare less than `name`; *found tells whether
   // the entry there compares equal. `name` is compared by its upper-case form.
