@@ -42,10 +42,9 @@ class TopicDirectory {
   // The prefix index over the sorted names, built on first use after a change.
   const NamePrefixIndex& PrefixIndex() const;
 
-  // Walks over every entry in order reach entries and bodies scattered in memory: a walk
-  // that asks for the entry some positions ahead (and for its body a few positions later,
-  // once the entry is there) does not wait for memory at each one. Both only start the
-  // fetching; positions past the end are ignored.
+  // Walks over every entry in order reach entries scattered in memory: a walk that asks for
+  // the entry some positions ahead does not wait for memory at each one. This only starts
+  // the fetching; positions past the end are ignored.
   void PrefetchEntry(std::size_t pos) const {
     if (pos >= entries_.size()) return;
     const TopicEntry* entry = entries_[pos].entry.get();
