@@ -1,7 +1,6 @@
-#include <algorithm>
-#include <cerrno>
+#include "support/memory_folder_tree.h"
 
-#include "platform/folder_tree.h"
+#include <cerrno>
 
 namespace wrenbic {
 
