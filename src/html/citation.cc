@@ -244,6 +244,14 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
   const std::size_t rest_at = keyed ? key.size() : 0;
   const std::string_view rest = heading.substr(rest_at);
 
+  // The page of one interrupt number: "INT 21".
+  if (bare.size() == 6 && bare.substr(0, 4) == "INT " && IsHex(bare[4]) && IsHex(bare[5]) &&
+      keyed && rest.empty()) {
+    Citation c = Named(TopicKind::kInterruptIndex, bare, heading);
+    c.lookup = UpperCopy(bare.substr(4));
+    return c;
+  }
+
   if (!context.start_link.empty()) {
     const std::string_view link = context.start_link;
     if (!context.start_link_line) return Named(TopicKind::kOverview, link, heading);
@@ -255,14 +263,6 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
     if (plain == kGlossaryName) return Named(TopicKind::kGlossary, link, heading);
     if (keyed && rest.empty()) return Named(TopicKind::kKeyword, link, heading);
     return Named(TopicKind::kOverview, link, heading);
-  }
-
-  // The page of one interrupt number: "INT 21".
-  if (bare.size() == 6 && bare.substr(0, 4) == "INT " && IsHex(bare[4]) && IsHex(bare[5]) &&
-      keyed && rest.empty()) {
-    Citation c = Named(TopicKind::kInterruptIndex, bare, heading);
-    c.lookup = UpperCopy(bare.substr(4));
-    return c;
   }
 
   Parsed parsed;

@@ -55,7 +55,6 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
   HelpTopic topic;
   std::string page;
   MissingJumps missing;
-  std::vector<ContentsEntry> contents;
   for (std::size_t i = 0; i < topics.size(); ++i) {
     if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
     page.clear();
@@ -66,13 +65,6 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
       page.clear();
       RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr);
       site.Write("index.html", page);
-      RtfReader again(document);
-      HelpTopic target;
-      contents = Contents(catalog, topic, [&](std::size_t at) -> const HelpTopic& {
-        again.Seek(topics[at].offset);
-        if (!again.Next(&target)) Stop(kExitFailed, options.input + ": " + again.Describe());
-        return target;
-      });
     }
   }
   const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
@@ -90,7 +82,7 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
   RenderHelpProject(catalog, files, &page);
   site.Write("intwin.hhp", page);
   page.clear();
-  RenderHelpContents(contents, &page);
+  RenderHelpContents(Contents(catalog), &page);
   site.Write("intwin.hhc", page);
   page.clear();
   RenderHelpIndex(catalog, keywords, &page);
