@@ -309,7 +309,15 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
 
   if (ParseInterrupt(bare, &parsed) || ParseAddress(bare, &parsed)) {
     Citation c{parsed.kind, parsed.cite, parsed.cite, parsed.lookup, rest_at};
-    if (keyed) {
+    // A heading whose text past the key cites the entry itself ("PORT 0xx0-0xxF - ...", when
+    // the list's own title line was not of the form the converter reads) shows that text.
+    const std::string_view shown = TrimLeft(rest);
+    const std::string_view word =
+        std::string_view(parsed.cite).substr(0, parsed.cite.find(' ') + 1);
+    if (keyed && shown.substr(0, word.size()) == word) {
+      c.name = std::string(shown);
+      c.heading_from = static_cast<std::size_t>(shown.data() - heading.data());
+    } else if (keyed) {
       c.name += std::string(rest);
     } else if (!heading.empty()) {
       c.name += " - " + std::string(heading);

@@ -8,7 +8,7 @@
 #include "html/chm_compiler.h"
 #include "html/help_project.h"
 #include "html/keyword_index.h"
-#include "html/search_data.h"
+#include "html/search_index.h"
 #include "html/site_assets.h"
 #include "html/site_catalog.h"
 #include "html/site_folder.h"
@@ -47,6 +47,7 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
 
   SiteFolder site(tree, options.output);
   site.MakeFolder("topics");
+  site.MakeFolder("search");
   std::vector<std::string> files = {"index.html", "keywords.html"};
   files.reserve(topics.size() + 5);
 
@@ -55,12 +56,15 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
   HelpTopic topic;
   std::string page;
   MissingJumps missing;
+  SearchIndex search(
+      catalog, [&](const std::string& path, std::string_view data) { site.Write(path, data); });
   for (std::size_t i = 0; i < topics.size(); ++i) {
     if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
     page.clear();
     RenderTopicPage(topic, catalog, i, kTopicPage, &page, &missing);
     files.push_back(PagePath(topic.number));
     site.Write(files.back(), page);
+    search.Add(i, topic);
     if (i == 0) {
       page.clear();
       RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr);
@@ -68,15 +72,17 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
     }
   }
   const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
-  page.clear();
-  RenderKeywordPage(catalog, keywords, &page);
-  site.Write("keywords.html", page);
-  page.clear();
-  RenderSearchData(catalog, &page);
-  site.Write("search-data.js", page);
+  const std::vector<KeywordPage> keyword_pages = KeywordPages(catalog, keywords);
+  for (std::size_t k = 0; k < keyword_pages.size(); ++k) {
+    page.clear();
+    RenderKeywordPage(catalog, keywords, keyword_pages, k, &page);
+    site.Write(keyword_pages[k].file, page);
+    if (k > 0) files.push_back(keyword_pages[k].file);
+  }
+  search.Finish(&files);
   site.Write("search.js", kSearchScript);
   site.Write("style.css", kStyleSheet);
-  for (const char* asset : {"search-data.js", "search.js", "style.css"}) files.push_back(asset);
+  for (const char* asset : {"search.js", "style.css"}) files.push_back(asset);
 
   page.clear();
   RenderHelpProject(catalog, files, &page);

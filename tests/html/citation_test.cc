@@ -55,6 +55,8 @@ TEST(CitationTest, EntriesByTheirKeys) {
        "PORT 03C0h-03C1h - EGA", "P03C003C1"},
       {"P03F8????", "P03F8???? - COM1", TopicKind::kPort, "PORT 03F8h", "PORT 03F8h - COM1",
        "P03F8????"},
+      {"P0xx00xxF", "P0xx00xxF PORT 0xx0-0xxF - Intel", TopicKind::kPort, "PORT 0xx0h-0xxFh",
+       "PORT 0xx0-0xxF - Intel", "P0XX00XXF"},
       {"R10", "R10 - FLOPPY TYPES", TopicKind::kCmos, "CMOS 10h", "CMOS 10h - FLOPPY TYPES", "R10"},
       {"R2E2F_01", "R2E2F_01 - CHECKSUM", TopicKind::kCmos, "CMOS 2Eh-2Fh",
        "CMOS 2Eh-2Fh - CHECKSUM", "R2E2F"},
