@@ -252,9 +252,10 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
     return c;
   }
 
-  if (!context.start_link.empty()) {
+  // The start page's lines that are one jump each name the pages of links and the titled
+  // files; a jump inside other text (the credits') says nothing of what it leads to.
+  if (!context.start_link.empty() && context.start_link_line) {
     const std::string_view link = context.start_link;
-    if (!context.start_link_line) return Named(TopicKind::kOverview, link, heading);
     const std::string_view plain = WithoutSuffix(link);
     for (const std::string_view category : kCategoryNames) {
       if (plain == category) return Named(TopicKind::kCategory, link, heading);

@@ -59,8 +59,9 @@ std::string Prefix(const KeywordEntry& entry, std::size_t length) {
   return CaseBlind(std::string_view(entry.keyword).substr(0, length));
 }
 
-// Cuts entries [first, end) into pages by their first `length` characters; a group too big
-// is cut by one character more, and at the second character into parts.
+// Cuts entries [first, end) into pages by their first `length` characters (0: one page for
+// all); a group too big is cut by one character more, and at the second character into
+// parts.
 void Cut(const SiteCatalog& catalog, const std::vector<KeywordEntry>& index, std::size_t first,
          std::size_t end, std::size_t length, std::vector<KeywordPage>* pages) {
   std::size_t at = first;
@@ -69,7 +70,7 @@ void Cut(const SiteCatalog& catalog, const std::vector<KeywordEntry>& index, std
     std::size_t stop = at, size = 0;
     while (stop < end && Prefix(index[stop], length) == prefix)
       size += EntrySize(catalog, index[stop++]);
-    if (size <= kKeywordPageSize || prefix.size() < length) {
+    if (size <= kKeywordPageSize || prefix.size() < length || at + 1 == stop) {
       pages->push_back({"", prefix, at, stop});
     } else if (length < 2) {
       Cut(catalog, index, at, stop, length + 1, pages);
@@ -93,7 +94,7 @@ void Cut(const SiteCatalog& catalog, const std::vector<KeywordEntry>& index, std
 std::vector<KeywordPage> KeywordPages(const SiteCatalog& catalog,
                                       const std::vector<KeywordEntry>& index) {
   std::vector<KeywordPage> pages;
-  Cut(catalog, index, 0, index.size(), 1, &pages);
+  Cut(catalog, index, 0, index.size(), 0, &pages);
   if (pages.empty()) pages.push_back({"", "", 0, 0});
   for (std::size_t i = 0; i < pages.size(); ++i) {
     pages[i].file = i == 0 ? "keywords.html" : "keywords-" + std::to_string(i + 1) + ".html";

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
-#include <unordered_set>
 
 #include "html/html_text.h"
 
@@ -21,17 +20,28 @@ bool IsWordChar(char c) {
 
 std::string Number(std::size_t value) { return std::to_string(value); }
 
-// A line as results show it: without the spaces at its ends, runs of spaces made one.
-std::string Squeezed(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\t';
-    if (space && (out.empty() || out.back() == ' ')) continue;
-    out.push_back(space ? ' ' : c);
+// A line as results show it, as the contents of a JavaScript string: without the spaces at
+// its ends, runs of spaces made one.
+void AppendSqueezedJs(std::string* out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t end = text.size();
+  while (end > i && text[end - 1] == ' ') --end;
+  while (i < end) {
+    std::size_t run = i;
+    while (run < end && !(text[run] == ' ' && run + 1 < end && text[run + 1] == ' ')) ++run;
+    AppendJsString(out, text.substr(i, run - i));
+    if (run == end) break;
+    out->push_back(' ');
+    i = run;
+    while (i < end && text[i] == ' ') ++i;
   }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+}
+
+std::uint32_t HashOf(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
 }
 
 // The initials of the parts of a name written in words with capitals ("DOS Protected-Mode
@@ -82,7 +92,40 @@ void AppendNumber(std::string* out, std::uint32_t value) {
 }
 
 SearchIndex::SearchIndex(const SiteCatalog& catalog, Write write)
-    : catalog_(catalog), write_(std::move(write)), inlinks_(catalog.topics().size(), 0) {}
+    : catalog_(catalog),
+      write_(std::move(write)),
+      slots_(1u << 16, 0),
+      inlinks_(catalog.topics().size(), 0),
+      counted_(catalog.topics().size(), 0) {}
+
+SearchIndex::Word& SearchIndex::Find(std::string_view text) {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t at = HashOf(text) & mask;
+  while (slots_[at] != 0) {
+    Word& word = words_[slots_[at] - 1];
+    if (TextOf(word) == text) return word;
+    at = (at + 1) & mask;
+  }
+  if ((words_.size() + 1) * 2 > slots_.size()) {
+    // Half full: twice the slots, every word placed again.
+    slots_.assign(slots_.size() * 2, 0);
+    mask = slots_.size() - 1;
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::size_t to = HashOf(TextOf(words_[w])) & mask;
+      while (slots_[to] != 0) to = (to + 1) & mask;
+      slots_[to] = static_cast<std::uint32_t>(w + 1);
+    }
+    at = HashOf(text) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+  }
+  Word word;
+  word.text = static_cast<std::uint32_t>(words_text_.size());
+  word.size = static_cast<std::uint32_t>(text.size());
+  words_text_.append(text);
+  words_.push_back(std::move(word));
+  slots_[at] = static_cast<std::uint32_t>(words_.size());
+  return words_.back();
+}
 
 void SearchIndex::Emit(const std::string& path, const std::string& contents) {
   write_(path, contents);
@@ -100,7 +143,7 @@ void SearchIndex::AddWords(std::string_view text, std::uint32_t topic, std::uint
     for (char& c : word_) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    Word& word = words_[word_];
+    Word& word = Find(word_);
     if (word.last == topic) continue;
     AppendNumber(&word.topics, word.last == UINT32_MAX ? topic : topic - word.last - 1);
     AppendNumber(&word.topics, line);
@@ -119,8 +162,9 @@ void SearchIndex::AddLine(std::uint32_t topic, std::uint32_t line, std::string_v
     lines_.append("[").append(Number(topic)).append(",").append(Number(line));
     open_topic_ = topic;
   }
-  lines_.push_back(',');
-  AppendQuoted(&lines_, Squeezed(text));
+  lines_.append(",\"");
+  AppendSqueezedJs(&lines_, text);
+  lines_.push_back('"');
   if (lines_.size() >= kLinesFileSize) FlushLines();
 }
 
@@ -138,27 +182,27 @@ void SearchIndex::Add(std::size_t i, const HelpTopic& topic) {
   AddWords(entry.citation.name, id, 0);
   AddWords(entry.title, id, 0);
   AddWords(Acronyms(entry.citation.name), id, 0);
-  // The pages of links hold the names of other topics, which are found by their own.
-  if (IsBuiltIn(entry.citation.kind)) return;
-  std::uint32_t line = 1;
-  if (topic.has_subtitle && topic.subtitle.count > 0) {
-    const std::string text = topic.Visible(topic.subtitle);
-    AddWords(text, id, line);
-    AddLine(id, line++, text);
-  }
-  for (const HelpLine& body : topic.body) {
-    const std::string text = topic.Visible(body);
-    AddWords(text, id, line);
-    AddLine(id, line++, text);
-  }
   // Ranks: how many topics refer to a topic, not counting the pages of links.
-  std::unordered_set<std::uint32_t> seen;
-  for (const std::uint32_t target : topic.jumps) {
+  const bool listing = IsBuiltIn(entry.citation.kind);
+  for (const std::uint32_t target : listing ? std::vector<std::uint32_t>() : topic.jumps) {
     const std::ptrdiff_t to = catalog_.Find(target);
-    if (to >= 0 && static_cast<std::size_t>(to) != i && seen.insert(target).second) {
-      ++inlinks_[static_cast<std::size_t>(to)];
-    }
+    if (to < 0 || static_cast<std::size_t>(to) == i) continue;
+    std::uint32_t& counted = counted_[static_cast<std::size_t>(to)];
+    if (counted == id + 1) continue;
+    counted = id + 1;
+    ++inlinks_[static_cast<std::size_t>(to)];
   }
+  // The pages of links hold the names of other topics, which are found by their own.
+  if (listing) return;
+  std::uint32_t line = 1;
+  const auto add = [&](const HelpLine& shown) {
+    text_.clear();
+    for (const HelpSpan& span : topic.Spans(shown)) text_.append(topic.Text(span));
+    AddWords(text_, id, line);
+    AddLine(id, line++, text_);
+  };
+  if (topic.has_subtitle && topic.subtitle.count > 0) add(topic.subtitle);
+  for (const HelpLine& body : topic.body) add(body);
 }
 
 void SearchIndex::Finish(std::vector<std::string>* paths) {
@@ -180,7 +224,7 @@ void SearchIndex::Finish(std::vector<std::string>* paths) {
   // Words, in byte order, cut into files of about kWordsFileSize.
   std::vector<std::pair<std::string_view, const Word*>> sorted;
   sorted.reserve(words_.size());
-  for (const auto& [text, word] : words_) sorted.emplace_back(text, &word);
+  for (const Word& word : words_) sorted.emplace_back(TextOf(word), &word);
   std::sort(sorted.begin(), sorted.end());
   std::string first_words;
   std::string out;

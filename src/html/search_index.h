@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "help/help_topic.h"
@@ -44,10 +43,17 @@ class SearchIndex {
   static constexpr std::size_t kKeysFileSize = 8 * 1024;
 
  private:
+  // A word: its text in words_text_, and its topics so far.
   struct Word {
+    std::uint32_t text = 0;           // where its text starts in words_text_
+    std::uint32_t size = 0;           // its length
     std::uint32_t last = UINT32_MAX;  // the last topic added
     std::string topics;               // (topic - last - 1, line) pairs
   };
+  Word& Find(std::string_view text);
+  std::string_view TextOf(const Word& word) const {
+    return std::string_view(words_text_).substr(word.text, word.size);
+  }
   void AddWords(std::string_view text, std::uint32_t topic, std::uint32_t line);
   void AddLine(std::uint32_t topic, std::uint32_t line, std::string_view text);
   void FlushLines();
@@ -56,10 +62,14 @@ class SearchIndex {
   const SiteCatalog& catalog_;
   Write write_;
   std::vector<std::string> files_;
-  std::unordered_map<std::string, Word> words_;
-  std::string word_;                    // scratch
-  std::vector<std::uint32_t> inlinks_;  // per topic: the topics other than pages of links
-                                        // that jump to it
+  // The words: an open-addressed table of indexes into words_ (0 for a free slot, else the
+  // index plus one), their texts back to back.
+  std::vector<Word> words_;
+  std::vector<std::uint32_t> slots_;
+  std::string words_text_;
+  std::string word_, text_;             // scratch
+  std::vector<std::uint32_t> inlinks_;  // per topic: the other topics that jump to it
+  std::vector<std::uint32_t> counted_;  // per topic: the last topic + 1 that counted a jump to it
   // The lines file being filled, the starts of those written, and the last line added.
   std::string lines_;
   std::string line_starts_;
