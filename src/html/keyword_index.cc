@@ -117,8 +117,9 @@ void RenderKeywordPage(const SiteCatalog& catalog, const std::vector<KeywordEntr
     out->append("<nav aria-label=\"Parts of the index\">\n<ul class=\"jumps\">\n");
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (i == which) {
-        out->append("<li class=\"here\" aria-current=\"page\">");
+        out->append("<li class=\"here\"><strong>");
         AppendHtml(out, pages[i].label);
+        out->append("</strong>");
       } else {
         out->append("<li><a href=\"").append(pages[i].file).append("\">");
         AppendHtml(out, pages[i].label);

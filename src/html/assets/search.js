@@ -309,8 +309,8 @@
       var r = found[t], same = 0, line = 0;
       for (var l in r.lines) if (r.lines[l] > same) { same = r.lines[l]; line = +l; }
       r.same = same;
-      r.line = r.named === r.matched ? 0 : line;
       r.exact = exact.indexOf(r.topic) >= 0 ? exact.indexOf(r.topic) : 1e9;
+      r.line = r.named === r.matched || r.exact < 1e9 ? 0 : line;
       r.inName = r.named === r.matched;
       r.kind = CODE[index.kinds.charCodeAt(r.topic)];
       r.rank = CODE[index.ranks.charCodeAt(r.topic)];
@@ -482,8 +482,10 @@
     } else if (e.key === "Enter") {
       if (options.length && !list.hidden) { close(); window.location.href = options[Math.max(chosen, 0)].href; }
       e.preventDefault();
-    } else if (e.key === "Escape") {
+    } else if (e.key === "Escape" && !list.hidden) {
+      // The first Escape closes the results and keeps the text; the next one clears it.
       close();
+      e.preventDefault();
     }
   });
   if (box.form) box.form.addEventListener("submit", function (e) { e.preventDefault(); });
@@ -503,7 +505,7 @@
     }
   });
   // A page shown again by Back has its results closed.
-  window.addEventListener("pageshow", function () { close(); });
+  window.addEventListener("pageshow", function (e) { if (e.persisted) close(); });
   window.addEventListener("pagehide", function () { close(); });
 
   // ---- Lines wider than the page: a button that wraps them ----
