@@ -1,6 +1,7 @@
 #include "html/topic_page.h"
 
 #include <span>
+#include <unordered_set>
 
 #include "html/html_text.h"
 
@@ -13,8 +14,13 @@ namespace {
 class SpanWriter {
  public:
   SpanWriter(const HelpTopic& topic, const SiteCatalog& catalog, const PagePlace& place,
-             std::string* out, MissingJumps* missing)
-      : topic_(topic), catalog_(catalog), place_(place), out_(*out), missing_(missing) {}
+             std::string* out, MissingJumps* missing, const LinkMarks* marks)
+      : topic_(topic),
+        catalog_(catalog),
+        place_(place),
+        out_(*out),
+        missing_(missing),
+        marks_(marks) {}
 
   void Span(const HelpSpan& span) {
     if (span.jump != jump_) {
@@ -59,6 +65,9 @@ class SpanWriter {
         }
       }
     } else {
+      if (marks_ != nullptr && counted_ < jump && marked_.insert(target).second) {
+        marks_->Append(target, &out_);
+      }
       out_.append("<a href=\"");
       AppendTopicHref(&out_, place_, target);
       out_.append("\">");
@@ -79,8 +88,10 @@ class SpanWriter {
   const PagePlace& place_;
   std::string& out_;
   MissingJumps* missing_;
-  std::int32_t jump_ = -1;  // the jump open now
-  bool linked_ = false;     // it is an <a>
+  const LinkMarks* marks_;
+  std::unordered_set<std::uint32_t> marked_;  // the targets whose mark is written
+  std::int32_t jump_ = -1;                    // the jump open now
+  bool linked_ = false;                       // it is an <a>
   bool bold_ = false;
   std::int32_t counted_ = -1;  // the last jump counted
 };
@@ -97,7 +108,8 @@ std::int32_t NextJump(const HelpTopic& topic, std::size_t line) {
 }  // namespace
 
 void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::size_t index,
-                     const PagePlace& place, std::string* out, MissingJumps* missing) {
+                     const PagePlace& place, std::string* out, MissingJumps* missing,
+                     const LinkMarks* marks) {
   const CatalogTopic& entry = catalog.topics()[index];
   const std::ptrdiff_t previous = catalog.Previous(index), next = catalog.Next(index);
   const auto number = [&](std::ptrdiff_t i) {
@@ -107,7 +119,8 @@ void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::si
   const std::string title =
       entry.heading.empty() ? "Topic " + std::to_string(topic.number) : entry.heading;
   BeginPage(out, title, place, number(previous), number(next));
-  SpanWriter writer(topic, catalog, place, out, missing);
+  SpanWriter writer(topic, catalog, place, out, missing,
+                    marks != nullptr && marks->Wants(index) ? marks : nullptr);
   out->append("<main>\n");
   const bool heading = topic.heading.count > 0;
   const bool subtitle = topic.has_subtitle && topic.subtitle.count > 0;
