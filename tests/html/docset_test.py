@@ -87,7 +87,9 @@ def browser_types(args):
     with open(os.path.join(args.source, "doc", "wrenbic-html.1")) as f:
         manual = f.read()
     print(f"no {path}: the types are checked against the manual's")
-    return set(re.findall(r"^\.B (\w+)\n", manual[manual.index(".SS Entry types"):], re.M))
+    section = manual[manual.index(".SS Entry types"):]
+    section = section[:1 + re.search(r"^\.S[SH] ", section[1:], re.M).start()]
+    return set(re.findall(r"^\.TP\n\.B (\w+)\n", section, re.M))
 
 
 def check_docset(docset, types, lookups):
