@@ -85,6 +85,9 @@ fi
 xdotool windowmove "$window" 0 0 windowsize "$window" 1200 720 2>/dev/null || true
 sleep 2  # the docsets are loaded after the window shows
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# A wider results list, for the screenshot: the splitter dragged to the right.
+xdotool mousemove --window "$window" 152 400 mousedown 1 mousemove --window "$window" 430 400 \
+  mouseup 1 2>/dev/null || true
 xdotool key --window "$window" ctrl+k
 sleep 0.5
 xdotool type --delay 40 "$query"

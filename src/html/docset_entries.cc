@@ -13,67 +13,76 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Placeholder naming until the citation unit is merged: the title, and the kind by the
-// built-in topics' titles.
-DocsetTopic Shown(const CatalogTopic& topic) {
-  DocsetTopic shown;
-  AppendUtf8(&shown.name, Trimmed(topic.title));
-  shown.type = "Entry";
-  shown.long_page = topic.title.starts_with("INT ") && topic.title.size() == 6;
-  return shown;
-}
-
 }  // namespace
 
-std::vector<DocsetTopic> DocsetTopics(const SiteCatalog& catalog) {
-  std::vector<DocsetTopic> shown;
-  shown.reserve(catalog.topics().size());
-  for (const CatalogTopic& topic : catalog.topics()) shown.push_back(Shown(topic));
-  return shown;
-}
-
-std::string HeadingWords(const CatalogTopic& topic) {
-  std::string_view words = Trimmed(topic.heading);
-  const std::string_view title = Trimmed(topic.title);
-  if (!title.empty() && words.starts_with(title)) {
-    words.remove_prefix(title.size());
-    // The flags after the title ("U", "C", "P") and the dash before the description.
-    const std::size_t dash = words.find(" - ");
-    if (dash != std::string_view::npos && dash <= 4) words.remove_prefix(dash + 3);
-    words = Trimmed(words);
+std::string_view EntryType(TopicKind kind) {
+  switch (kind) {
+    case TopicKind::kFunction:
+    case TopicKind::kInterrupt:
+      return "Function";
+    case TopicKind::kPort:
+      return "Resource";
+    case TopicKind::kCmos:
+      return "Setting";
+    case TopicKind::kMsr:
+      return "Property";
+    case TopicKind::kMemory:
+      return "Global";
+    case TopicKind::kFarCall:
+      return "Procedure";
+    case TopicKind::kOpcode:
+      return "Instruction";
+    case TopicKind::kTable:
+      return "Type";
+    case TopicKind::kGlossary:
+      return "Word";
+    case TopicKind::kInterruptIndex:
+      return "Module";
+    case TopicKind::kCategory:
+    case TopicKind::kInterruptList:
+      return "Category";
+    case TopicKind::kKeyword:
+      return kKeywordEntryType;
+    case TopicKind::kOverview:
+    case TopicKind::kStartPage:
+      return "Guide";
   }
-  std::string utf8;
-  AppendUtf8(&utf8, words);
-  return utf8;
+  return "Entry";
 }
 
-void AddDocsetEntries(const SiteCatalog& catalog, const std::vector<DocsetTopic>& shown,
-                      DocsetIndex* index) {
-  std::string words, keyword;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const CatalogTopic& topic = catalog.topics()[i];
-    const DocsetTopic& entry = shown[i];
+void AddDocsetEntries(const SiteCatalog& catalog, DocsetIndex* index) {
+  std::string cite, name, keyword;
+  for (const CatalogTopic& topic : catalog.topics()) {
     const std::string path = TopicPagePath(topic.number);
-    if (!entry.name.empty()) index->Add(entry.name, entry.type, path);
-    words = HeadingWords(topic);
-    if (!words.empty() && words != entry.name) index->Add(words, entry.type, path);
+    const std::string_view type = EntryType(topic.citation.kind);
+    cite.clear();
+    AppendUtf8(&cite, Trimmed(topic.citation.cite));
+    if (!cite.empty()) index->Add(cite, type, path);
+    name.clear();
+    AppendUtf8(&name, Trimmed(topic.citation.name));
+    if (!name.empty() && name != cite) index->Add(name, type, path);
     for (const std::string& k : topic.keywords) {
-      if (k == topic.title || Trimmed(k) == Trimmed(topic.title)) continue;
       keyword.clear();
       AppendUtf8(&keyword, k);
-      if (keyword != entry.name) index->Add(keyword, kKeywordEntryType, path);
+      if (keyword != cite && keyword != name) index->Add(keyword, kKeywordEntryType, path);
     }
   }
+}
+
+bool DocsetAnchors::Wants(std::size_t index) const {
+  return IsBuiltIn(catalog_.topics()[index].citation.kind);
 }
 
 void DocsetAnchors::Append(std::uint32_t target, std::string* out) const {
   const std::ptrdiff_t at = catalog_.Find(target);
   if (at < 0) return;
-  const DocsetTopic& entry = shown_[static_cast<std::size_t>(at)];
-  if (entry.name.empty()) return;
-  out->append("<a name=\"//apple_ref/cpp/").append(entry.type).append("/");
+  const Citation& citation = catalog_.topics()[static_cast<std::size_t>(at)].citation;
+  std::string name;
+  AppendUtf8(&name, Trimmed(citation.cite));
+  if (name.empty()) return;
+  out->append("<a name=\"//apple_ref/cpp/").append(EntryType(citation.kind)).append("/");
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char ch : entry.name) {
+  for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.' || c == '_' || c == '~') {

@@ -15,18 +15,17 @@ SiteReport BuildDocset(const SiteOptions& options, FolderTree& tree) {
   HelpDocument document;
   ReadHelpDocument(options, tree, &document);
   const SiteCatalog& catalog = document.catalog;
-  const std::vector<DocsetTopic> shown = DocsetTopics(catalog);
 
   SiteFolder docset(tree, options.output);
   for (const char* folder : {"Contents", "Contents/Resources", "Contents/Resources/Documents"}) {
     docset.MakeFolder(folder);
   }
-  const DocsetAnchors anchors(catalog, shown);
+  const DocsetAnchors anchors(catalog);
   WriteSiteFiles(options, document, docset, "Contents/Resources/Documents/", &anchors, &report);
 
   {
     DocsetIndex index;
-    AddDocsetEntries(catalog, shown, &index);
+    AddDocsetEntries(catalog, &index);
     docset.Write("Contents/Resources/docSet.dsidx", index.Finish());
   }
   const DocsetInfo info = DocsetInfoOf(catalog.topics().front().heading);

@@ -92,7 +92,10 @@ def browser_types(args):
     return set(re.findall(r"^\.TP\n\.B (\w+)\n", section, re.M))
 
 
-def check_docset(docset, types, lookups):
+def check_docset(docset, types, lookups, words=()):
+    """Checks the docset's files; `lookups` are (name, text of the heading line of the page
+    it must open), `words` (words, name): a search for the words, anywhere in a name as the
+    browsers search, finds the page that the name opens."""
     with open(os.path.join(docset.path, "Contents", "Info.plist"), "rb") as f:
         info = plistlib.load(f)
     assert info["CFBundleIdentifier"] == "intwin", info
@@ -128,6 +131,9 @@ def check_docset(docset, types, lookups):
         assert len(found) == 1, (name, found)
         number = int(re.match(r"topics/(\d+)\.html", found[0]).group(1))
         assert heading in topics[number], (name, topics[number])
+    for query, name in words:
+        page = next(path for n, _, path in rows if n == name)
+        assert any(query in n and path == page for n, _, path in rows), (query, name)
     print(f"{docset.path}: {len(rows)} entries for {len(topics)} topics, "
           f"{len({k for _, k, _ in rows})} types")
 
@@ -137,10 +143,14 @@ def test_index(args):
     sample = Docset(args, "docset-sample", os.path.join(args.source, "samples", "list"))
     check_docset(sample, types, [
         ("INT 21/AH=4Ch", "TERMINATE WITH RETURN CODE"),
-        ("DOS 2+ - TERMINATE WITH RETURN CODE", "TERMINATE WITH RETURN CODE"),
+        ("INT 21/AH=4Ch - DOS 2+ - TERMINATE WITH RETURN CODE", "TERMINATE WITH RETURN CODE"),
+        ("INT 10/AH=12h/BL=10h", "GET CONFIGURATION"),
+        ("PORT 0060h-0064h", "KEYBOARD"),
+        ("CMOS 10h", "FLOPPY"),
         ("MEM 0040h:0017h", "SHIFT FLAGS"),
         ("MSR 00000010h", "TIME STAMP COUNTER"),
-    ])
+        ("#0001", "Values for video mode"),
+    ], [("TERMINATE WITH RETURN CODE", "INT 21/AH=4Ch")])
     lists = os.environ.get("WRENBIC_LISTS_DIR") or os.path.join(args.source, "..", "shared",
                                                                "lists")
     release = os.path.join(lists, "release-61")
@@ -148,7 +158,10 @@ def test_index(args):
         check_docset(Docset(args, "docset-61", release), types, [
             ("INT 21/AH=4Ch", "TERMINATE WITH RETURN CODE"),
             ("INT 10/AH=12h/BL=10h", "GET EGA INFO"),
-        ])
+            ("MSR 0000001Bh", "APIC"),
+            ("MEM 0040h:0017h", "KEYBOARD"),
+            ("#01234", ""),
+        ], [("TERMINATE WITH RETURN CODE", "INT 21/AH=4Ch")])
     else:
         print(f"no {release}: only the sample's docset is checked")
 

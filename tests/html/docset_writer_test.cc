@@ -29,26 +29,28 @@ std::string Link(std::string_view text) {
   return std::string(1, kLinkMark) + std::string(text) + kLinkMark;
 }
 
-// The start links to the interrupt's list (2), the list to its two functions (3, 4), and
-// the second function to a table (5), whose heading holds what a plist must escape.
+// The start page links to the interrupts' list (2), the list to the interrupt's page (3),
+// that page to its two functions (4, 5), and the second function to a table (6) twice. The
+// start page's heading holds what a plist must escape.
 std::vector<WrittenTopic> Topics() {
   return {
       {" INTERRUPT LIST INDEX ",
        "Sample & <list>      Release 7      Last change 01mar25",
        "",
-       {" " + Link("INT 21")},
+       {" " + Link("Interrupts")},
        {2}},
+      {"Interrupts", "", "", {" " + Link("INT 21")}, {3}},
       {"INT 21",
        "",
        "",
        {" " + Link("AH=00h") + " TERMINATE", " " + Link("AH=4Ch") + " EXIT"},
-       {3, 4}},
+       {4, 5}},
       {"2100D", "2100D - DOS 1+ - TERMINATE PROGRAM", "", {" INT 21 - DOS 1+", " AH = 00h"}, {}},
       {"214CD",
        "214CD - DOS 2+ - \"EXIT\" - TERMINATE WITH RETURN CODE",
        "",
        {" AH = 4Ch", " see " + Link("#0001") + " and again " + Link("#0001")},
-       {5, 5}},
+       {6, 6}},
       {"#0001", "Values for return code:", "", {" 00h  done"}, {}},
   };
 }
@@ -113,7 +115,7 @@ class DocsetWriterTest : public ::testing::Test {
 
 TEST_F(DocsetWriterTest, HoldsTheSitesFilesWithAnchorsOnlyInTheLongPages) {
   const SiteReport report = Build();
-  EXPECT_EQ(report.lines, std::vector<std::string>{"5 topics: intwin.docset"});
+  EXPECT_EQ(report.lines, std::vector<std::string>{"6 topics: intwin.docset"});
   ExpectNoTemporaryFolder();
   for (const std::string path : {"Contents/Info.plist", "Contents/Resources/docSet.dsidx",
                                  "meta.json", "icon.png", "icon@2x.png", ".wrenbic-html"}) {
@@ -121,8 +123,8 @@ TEST_F(DocsetWriterTest, HoldsTheSitesFilesWithAnchorsOnlyInTheLongPages) {
   }
   EXPECT_TRUE(File("icon.png").starts_with("\x89PNG\r\n\x1a\n"));
 
-  // The same files as the site; the pages differ only by the anchors, and only the long
-  // page (the interrupt's list) and the start page that lists it carry any.
+  // The same files as the site; the pages differ only by the anchors, and only the pages of
+  // links (the interrupt's, the start page) carry any.
   struct NoRunner : ProgramRunner {
     bool Find(std::string_view) override { return false; }
     bool Run(const std::vector<std::string>&, const std::string&, ChildResult*, int*) override {
@@ -142,9 +144,16 @@ TEST_F(DocsetWriterTest, HoldsTheSitesFilesWithAnchorsOnlyInTheLongPages) {
     contents = plain;
   }
   EXPECT_EQ(documents, site);
-  EXPECT_EQ(anchored, (std::set<std::string>{"topics/2.html"}));
-  const std::string& list = tree.files.at(std::string(kDocuments) + "topics/2.html");
-  EXPECT_NE(list.find("<pre>\n<a name=\"//apple_ref/cpp/"), std::string::npos) << list;
+  EXPECT_EQ(anchored, (std::set<std::string>{"index.html", "topics/1.html", "topics/2.html",
+                                             "topics/3.html"}));
+  const std::string& list = tree.files.at(std::string(kDocuments) + "topics/3.html");
+  EXPECT_NE(list.find("<pre>\n<a name=\"//apple_ref/cpp/Function/INT%2021%2FAH%3D00h\" "
+                      "class=\"dashAnchor\"></a><a href=\"4.html\">AH=00h</a>"),
+            std::string::npos)
+      << list;
+  // A function's page is no page of links.
+  const std::string& function = tree.files.at(std::string(kDocuments) + "topics/5.html");
+  EXPECT_EQ(function.find("dashAnchor"), std::string::npos);
 }
 
 TEST_F(DocsetWriterTest, TheIndexNamesEveryTopicAndOpensItsPage) {
@@ -163,8 +172,9 @@ TEST_F(DocsetWriterTest, TheIndexNamesEveryTopicAndOpensItsPage) {
     EXPECT_TRUE(unique.insert(row).second) << name;
   }
   EXPECT_EQ(pages, (std::set<std::string>{"topics/1.html", "topics/2.html", "topics/3.html",
-                                          "topics/4.html", "topics/5.html"}));
-  // The heading's words find the topic as well as its name, under the same type.
+                                          "topics/4.html", "topics/5.html", "topics/6.html"}));
+  // Citations open their topics' pages, each under its kind's type; the names with the
+  // heading's words do as well, and the keywords as keyword entries.
   const auto find = [&](const std::string& name) {
     std::vector<Row> found;
     for (const Row& row : db.rows) {
@@ -172,13 +182,20 @@ TEST_F(DocsetWriterTest, TheIndexNamesEveryTopicAndOpensItsPage) {
     }
     return found;
   };
-  const std::vector<Row> words = find("DOS 2+ - \"EXIT\" - TERMINATE WITH RETURN CODE");
-  ASSERT_EQ(words.size(), 1u);
-  EXPECT_EQ(std::get<2>(words[0]), "topics/4.html");
-  // The index topic's own keyword is an entry of its own.
-  const std::vector<Row> keyword = find("INTERRUPT LIST INDEX");
-  ASSERT_EQ(keyword.size(), 1u);
-  EXPECT_EQ(std::get<2>(keyword[0]), "topics/1.html");
+  const std::vector<Row> expected = {
+      {"INT 21/AH=4Ch", "Function", "topics/5.html"},
+      {"INT 21/AH=4Ch - DOS 2+ - \"EXIT\" - TERMINATE WITH RETURN CODE", "Function",
+       "topics/5.html"},
+      {"INT 21/AH=00h", "Function", "topics/4.html"},
+      {"INT 21", "Module", "topics/3.html"},
+      {"Interrupts", "Category", "topics/2.html"},
+      {"#0001", "Type", "topics/6.html"},
+      {"INTERRUPT LIST INDEX", "Keyword", "topics/1.html"},
+      {"214CD", "Keyword", "topics/5.html"},
+  };
+  for (const Row& row : expected) {
+    EXPECT_EQ(find(std::get<0>(row)), std::vector<Row>{row}) << std::get<0>(row);
+  }
 }
 
 TEST_F(DocsetWriterTest, InfoAndMetaEscapeTheListsName) {
