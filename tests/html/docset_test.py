@@ -27,44 +27,23 @@ import sqlite3
 import subprocess
 import sys
 
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from site_test import SKIP, Site  # noqa: E402  (the list converted in a folder of its own)
 
 
-class Docset:
-    """A list converted and written as a docset in a folder of its own below the work
-    folder."""
+class Docset(Site):
+    """A list converted and written as a docset (intwin.docset) in a folder of its own below
+    the work folder."""
 
     def __init__(self, args, name, list_folder):
+        super().__init__(args, name, list_folder, extra=("--docset",))
         self.args = args
-        self.folder = os.path.join(args.work, name)
-        shutil.rmtree(self.folder, ignore_errors=True)
-        shutil.copytree(list_folder, self.folder)
-        for root, dirs, files in os.walk(self.folder):
-            for f in dirs + files:
-                os.chmod(os.path.join(root, f), 0o755 if f in dirs else 0o644)
-        subprocess.run([args.wrenbic], cwd=self.folder, check=True, stdout=subprocess.DEVNULL)
-        self.rtf = os.path.join(self.folder, "intwin.rtf")
         self.path = os.path.join(self.folder, "intwin.docset")
-        run = self.write()
-        if run.returncode != 0:
-            sys.exit(f"wrenbic-html --docset failed ({run.returncode}): {run.stderr}")
         self.documents = os.path.join(self.path, "Contents", "Resources", "Documents")
 
-    def write(self, output=None):
-        return subprocess.run([self.args.html, "--docset", "-o", output or self.path, self.rtf],
+    def write(self, output):
+        return subprocess.run([self.args.html, "--docset", "-o", output, self.rtf_path],
                               cwd=self.folder, capture_output=True, text=True)
-
-    def topics(self):
-        """Topic number -> heading line, read from intwin.rtf with plain patterns."""
-        with open(self.rtf, "rb") as f:
-            rtf = f.read()
-        headings = {}
-        for m in re.finditer(rb"#\{\\footnote\{#\} (\d+)\}\r\n.*?\{\\f0\\fs28\\keep (.*?)\r\n",
-                             rtf, re.S):
-            text = re.sub(rb"\}\{\\v \d+\}|\{\\(uldb|b) ", b"", m.group(2))
-            text = re.sub(rb"\\([\\{}])|\}", lambda g: g.group(1) or b"", text)
-            headings[int(m.group(1))] = text.decode("cp437")
-        return headings
 
     def entries(self):
         db = sqlite3.connect(f"file:{self.path}/Contents/Resources/docSet.dsidx?mode=ro",
