@@ -1,5 +1,7 @@
 #include "html/docset_index.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <string>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <string>
 #include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace wrenbic {
 

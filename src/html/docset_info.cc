@@ -58,6 +58,8 @@ void RenderInfoPlist(const DocsetInfo& info, std::string* out) {
   Key(out, "DocSetPlatformFamily", kDocsetKeyword);
   Flag(out, "isDashDocset", true);
   Key(out, "dashIndexFilePath", "index.html");
+  // Dash shows a page's table of contents from its anchors in this family of docsets.
+  Key(out, "DashDocSetFamily", "dashtoc");
   // The pages' search box is a script.
   Flag(out, "isJavaScriptEnabled", true);
   out->append("</dict>\n</plist>\n");

@@ -22,7 +22,7 @@ inline constexpr std::string_view kDocsetKeyword = "int";
 DocsetInfo DocsetInfoOf(std::string_view heading);
 
 // Contents/Info.plist: the bundle's identifier and name, the keyword, the start page
-// (index.html) and that its pages run script.
+// (index.html), that its pages' anchors make a table of contents and that they run script.
 void RenderInfoPlist(const DocsetInfo& info, std::string* out);
 
 // meta.json, which Zeal reads: the docset's name, its title and version (the release).

@@ -80,6 +80,7 @@ def check_docset(docset, types, lookups, words=()):
     assert info["CFBundleIdentifier"] == "intwin", info
     assert info["DocSetPlatformFamily"] == "int", info
     assert info["isDashDocset"] is True and info["isJavaScriptEnabled"] is True, info
+    assert info["DashDocSetFamily"] == "dashtoc", info
     assert os.path.isfile(os.path.join(docset.documents, info["dashIndexFilePath"])), info
     with open(os.path.join(docset.path, "meta.json")) as f:
         meta = json.load(f)

@@ -207,6 +207,7 @@ TEST_F(DocsetWriterTest, InfoAndMetaEscapeTheListsName) {
         "<key>DocSetPlatformFamily</key>\n\t<string>int</string>",
         "<key>isDashDocset</key>\n\t<true/>",
         "<key>dashIndexFilePath</key>\n\t<string>index.html</string>",
+        "<key>DashDocSetFamily</key>\n\t<string>dashtoc</string>",
         "<key>isJavaScriptEnabled</key>\n\t<true/>"}) {
     EXPECT_NE(plist.find(part), std::string::npos) << part << "\n" << plist;
   }
