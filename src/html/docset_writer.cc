@@ -22,6 +22,8 @@ SiteReport BuildDocset(const SiteOptions& options, FolderTree& tree) {
   }
   const DocsetAnchors anchors(catalog);
   WriteSiteFiles(options, document, docset, "Contents/Resources/Documents/", &anchors, &report);
+  // The index needs only the catalog: the document's memory goes back before it is built.
+  std::string().swap(document.text);
 
   {
     DocsetIndex index;
