@@ -244,9 +244,18 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
   const std::size_t rest_at = keyed ? key.size() : 0;
   const std::string_view rest = heading.substr(rest_at);
 
-  if (!context.start_link.empty()) {
+  // The page of one interrupt number: "INT 21".
+  if (bare.size() == 6 && bare.substr(0, 4) == "INT " && IsHex(bare[4]) && IsHex(bare[5]) &&
+      keyed && rest.empty()) {
+    Citation c = Named(TopicKind::kInterruptIndex, bare, heading);
+    c.lookup = UpperCopy(bare.substr(4));
+    return c;
+  }
+
+  // The start page's lines that are one jump each name the pages of links and the titled
+  // files; a jump inside other text (the credits') says nothing of what it leads to.
+  if (!context.start_link.empty() && context.start_link_line) {
     const std::string_view link = context.start_link;
-    if (!context.start_link_line) return Named(TopicKind::kOverview, link, heading);
     const std::string_view plain = WithoutSuffix(link);
     for (const std::string_view category : kCategoryNames) {
       if (plain == category) return Named(TopicKind::kCategory, link, heading);
@@ -255,14 +264,6 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
     if (plain == kGlossaryName) return Named(TopicKind::kGlossary, link, heading);
     if (keyed && rest.empty()) return Named(TopicKind::kKeyword, link, heading);
     return Named(TopicKind::kOverview, link, heading);
-  }
-
-  // The page of one interrupt number: "INT 21".
-  if (bare.size() == 6 && bare.substr(0, 4) == "INT " && IsHex(bare[4]) && IsHex(bare[5]) &&
-      keyed && rest.empty()) {
-    Citation c = Named(TopicKind::kInterruptIndex, bare, heading);
-    c.lookup = UpperCopy(bare.substr(4));
-    return c;
   }
 
   Parsed parsed;
@@ -309,7 +310,15 @@ Citation CiteTopic(std::string_view key, std::string_view heading, const Citatio
 
   if (ParseInterrupt(bare, &parsed) || ParseAddress(bare, &parsed)) {
     Citation c{parsed.kind, parsed.cite, parsed.cite, parsed.lookup, rest_at};
-    if (keyed) {
+    // A heading whose text past the key cites the entry itself ("PORT 0xx0-0xxF - ...", when
+    // the list's own title line was not of the form the converter reads) shows that text.
+    const std::string_view shown = TrimLeft(rest);
+    const std::string_view word =
+        std::string_view(parsed.cite).substr(0, parsed.cite.find(' ') + 1);
+    if (keyed && shown.substr(0, word.size()) == word) {
+      c.name = std::string(shown);
+      c.heading_from = static_cast<std::size_t>(shown.data() - heading.data());
+    } else if (keyed) {
       c.name += std::string(rest);
     } else if (!heading.empty()) {
       c.name += " - " + std::string(heading);

@@ -61,8 +61,8 @@ struct Citation {
 
 // What other topics say about one: the text of the start page's jump to it and whether that
 // jump is a whole line of the start page (as the links to the categories, the interrupts'
-// titles, the keywords and the titled files are), and whether the opcodes' category page
-// lists it.
+// titles, the keywords and the titled files are; only such a jump names the topic), and
+// whether the opcodes' category page lists it.
 struct CitationContext {
   bool start_page = false;       // the topic is the start page itself
   std::string_view start_link;   // empty when the start page has no jump to it

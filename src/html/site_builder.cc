@@ -8,7 +8,7 @@
 #include "html/chm_compiler.h"
 #include "html/help_project.h"
 #include "html/keyword_index.h"
-#include "html/search_data.h"
+#include "html/search_index.h"
 #include "html/site_assets.h"
 #include "html/site_catalog.h"
 #include "html/topic_page.h"
@@ -40,6 +40,7 @@ void WriteSiteFiles(const SiteOptions& options, const HelpDocument& document, Si
   const SiteCatalog& catalog = document.catalog;
   const std::vector<CatalogTopic>& topics = catalog.topics();
   folder.MakeFolder(prefix + "topics");
+  folder.MakeFolder(prefix + "search");
   // The files of the help project, by their paths in the site.
   std::vector<std::string> files = {"index.html", "keywords.html"};
   files.reserve(topics.size() + 5);
@@ -49,42 +50,40 @@ void WriteSiteFiles(const SiteOptions& options, const HelpDocument& document, Si
   HelpTopic topic;
   std::string page;
   MissingJumps missing;
-  std::vector<ContentsEntry> contents;
+  SearchIndex search(catalog, [&](const std::string& path, std::string_view data) {
+    folder.Write(prefix + path, data);
+  });
   for (std::size_t i = 0; i < topics.size(); ++i) {
     if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
     page.clear();
     RenderTopicPage(topic, catalog, i, kTopicPage, &page, &missing, marks);
     files.push_back(TopicPagePath(topic.number));
     folder.Write(prefix + files.back(), page);
+    search.Add(i, topic);
     if (i == 0) {
       page.clear();
       RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr, marks);
       folder.Write(prefix + "index.html", page);
-      RtfReader again(document.text);
-      HelpTopic target;
-      contents = Contents(catalog, topic, [&](std::size_t at) -> const HelpTopic& {
-        again.Seek(topics[at].offset);
-        if (!again.Next(&target)) Stop(kExitFailed, options.input + ": " + again.Describe());
-        return target;
-      });
     }
   }
   const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
-  page.clear();
-  RenderKeywordPage(catalog, keywords, &page);
-  folder.Write(prefix + "keywords.html", page);
-  page.clear();
-  RenderSearchData(catalog, &page);
-  folder.Write(prefix + "search-data.js", page);
+  const std::vector<KeywordPage> keyword_pages = KeywordPages(catalog, keywords);
+  for (std::size_t k = 0; k < keyword_pages.size(); ++k) {
+    page.clear();
+    RenderKeywordPage(catalog, keywords, keyword_pages, k, &page);
+    folder.Write(prefix + keyword_pages[k].file, page);
+    if (k > 0) files.push_back(keyword_pages[k].file);
+  }
+  search.Finish(&files);
   folder.Write(prefix + "search.js", kSearchScript);
   folder.Write(prefix + "style.css", kStyleSheet);
-  for (const char* asset : {"search-data.js", "search.js", "style.css"}) files.push_back(asset);
+  for (const char* asset : {"search.js", "style.css"}) files.push_back(asset);
 
   page.clear();
   RenderHelpProject(catalog, files, &page);
   folder.Write(prefix + "intwin.hhp", page);
   page.clear();
-  RenderHelpContents(contents, &page);
+  RenderHelpContents(Contents(catalog), &page);
   folder.Write(prefix + "intwin.hhc", page);
   page.clear();
   RenderHelpIndex(catalog, keywords, &page);

@@ -55,6 +55,8 @@ TEST(CitationTest, EntriesByTheirKeys) {
        "PORT 03C0h-03C1h - EGA", "P03C003C1"},
       {"P03F8????", "P03F8???? - COM1", TopicKind::kPort, "PORT 03F8h", "PORT 03F8h - COM1",
        "P03F8????"},
+      {"P0xx00xxF", "P0xx00xxF PORT 0xx0-0xxF - Intel", TopicKind::kPort, "PORT 0xx0h-0xxFh",
+       "PORT 0xx0-0xxF - Intel", "P0XX00XXF"},
       {"R10", "R10 - FLOPPY TYPES", TopicKind::kCmos, "CMOS 10h", "CMOS 10h - FLOPPY TYPES", "R10"},
       {"R2E2F_01", "R2E2F_01 - CHECKSUM", TopicKind::kCmos, "CMOS 2Eh-2Fh",
        "CMOS 2Eh-2Fh - CHECKSUM", "R2E2F"},
@@ -133,15 +135,18 @@ TEST(CitationTest, OpcodesAndWhatTheStartPageLinks) {
            {"Interrupt Primer", "Interrupt Primer   iAPX 86", "Interrupt Primer", true,
             TopicKind::kOverview, "Interrupt Primer"},
            {"wrenbic.example.org", "wrenbic.example.org", "wrenbic.example.org", false,
-            TopicKind::kOverview, "wrenbic.example.org"}}) {
+            TopicKind::kOverview, "wrenbic.example.org"},
+           {"214CD", "214CD - EXIT", "see this", false, TopicKind::kFunction, "INT 21/AH=4Ch"}}) {
     CitationContext context;
     context.start_link = c.link;
     context.start_link_line = c.line;
     const Citation got = CiteTopic(c.key, c.heading, context);
     EXPECT_EQ(got.kind, c.kind) << c.key;
-    EXPECT_EQ(got.name, c.name) << c.key;
     EXPECT_EQ(got.cite, c.name) << c.key;
-    EXPECT_EQ(got.heading_from, c.heading.size()) << c.key;
+    if (c.line) {
+      EXPECT_EQ(got.name, c.name) << c.key;
+      EXPECT_EQ(got.heading_from, c.heading.size()) << c.key;
+    }
   }
   CitationContext start;
   start.start_page = true;
