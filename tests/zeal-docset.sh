@@ -10,7 +10,7 @@
 #   list-folder    default samples/list
 #   screenshot     default: a file in the temporary folder, printed at the end
 #   query          default "INT 21/AH=4Ch"
-#   expected       text the window's title must hold, default "TERMINATE WITH RETURN CODE"
+#   expected       text the window's title must hold, default the page's title
 # Needs zeal, xvfb and xauth (xvfb-run), xdotool and imagemagick (import). Exit code 77 when
 # one is missing (unless $WRENBIC_REQUIRE_HTML_TOOLS is set, as CI sets it: then 1), 1 when
 # the title is not the page's.
@@ -19,7 +19,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/build}"
 list="${2:-$repo/samples/list}"
 query="${4:-INT 21/AH=4Ch}"
-expected="${5:-TERMINATE WITH RETURN CODE}"
+expected="${5:-INT 21/AH=4Ch - DOS 2+ - TERMINATE WITH RETURN CODE}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 case "$list" in /*) ;; *) list="$PWD/$list" ;; esac
 
