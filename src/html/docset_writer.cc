@@ -21,9 +21,7 @@ SiteReport BuildDocset(const SiteOptions& options, FolderTree& tree) {
     docset.MakeFolder(folder);
   }
   const DocsetAnchors anchors(catalog);
-  WriteSiteFiles(options, document, docset, "Contents/Resources/Documents/", &anchors, &report);
-  // The index needs only the catalog: the document's memory goes back before it is built.
-  std::string().swap(document.text);
+  WriteSiteFiles(options, &document, docset, "Contents/Resources/Documents/", &anchors, &report);
 
   {
     DocsetIndex index;

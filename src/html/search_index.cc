@@ -226,6 +226,7 @@ void SearchIndex::Finish(std::vector<std::string>* paths) {
   sorted.reserve(words_.size());
   for (const Word& word : words_) sorted.emplace_back(TextOf(word), &word);
   std::sort(sorted.begin(), sorted.end());
+  std::vector<std::uint32_t>().swap(slots_);
   std::string first_words;
   std::string out;
   std::size_t files = 0;
@@ -249,6 +250,9 @@ void SearchIndex::Finish(std::vector<std::string>* paths) {
     if (out.size() >= kWordsFileSize) flush_words();
   }
   flush_words();
+  std::vector<std::pair<std::string_view, const Word*>>().swap(sorted);
+  std::vector<Word>().swap(words_);
+  std::string().swap(words_text_);
 
   // Citations as looked up, in byte order, the pages of interrupts before the entries.
   std::vector<std::tuple<std::string_view, bool, std::size_t>> keys;

@@ -11,6 +11,7 @@
 #include "html/search_index.h"
 #include "html/site_assets.h"
 #include "html/site_catalog.h"
+#include "html/site_writer.h"
 #include "html/topic_page.h"
 #include "platform/run_stop.h"
 
@@ -35,9 +36,9 @@ void ReadHelpDocument(const SiteOptions& options, FolderTree& tree, HelpDocument
   }
 }
 
-void WriteSiteFiles(const SiteOptions& options, const HelpDocument& document, SiteFolder& folder,
+void WriteSiteFiles(const SiteOptions& options, HelpDocument* document, SiteFolder& folder,
                     const std::string& prefix, const LinkMarks* marks, SiteReport* report) {
-  const SiteCatalog& catalog = document.catalog;
+  const SiteCatalog& catalog = document->catalog;
   const std::vector<CatalogTopic>& topics = catalog.topics();
   folder.MakeFolder(prefix + "topics");
   folder.MakeFolder(prefix + "search");
@@ -46,48 +47,55 @@ void WriteSiteFiles(const SiteOptions& options, const HelpDocument& document, Si
   files.reserve(topics.size() + 5);
 
   // The pages, in document order; the first topic is the start page as well.
-  RtfReader reader(document.text);
+  RtfReader reader(document->text);
   HelpTopic topic;
   std::string page;
   MissingJumps missing;
+  SiteWriter writer(folder);
+  const auto write = [&](const std::string& path, std::string contents) {
+    writer.Write(prefix + path, std::move(contents));
+  };
   SearchIndex search(catalog, [&](const std::string& path, std::string_view data) {
-    folder.Write(prefix + path, data);
+    write(path, std::string(data));
   });
   for (std::size_t i = 0; i < topics.size(); ++i) {
     if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
     page.clear();
     RenderTopicPage(topic, catalog, i, kTopicPage, &page, &missing, marks);
     files.push_back(TopicPagePath(topic.number));
-    folder.Write(prefix + files.back(), page);
+    write(files.back(), std::move(page));
     search.Add(i, topic);
     if (i == 0) {
       page.clear();
       RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr, marks);
-      folder.Write(prefix + "index.html", page);
+      write("index.html", std::move(page));
     }
   }
+  // What is left to write needs the catalog only.
+  std::string().swap(document->text);
   const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
   const std::vector<KeywordPage> keyword_pages = KeywordPages(catalog, keywords);
   for (std::size_t k = 0; k < keyword_pages.size(); ++k) {
     page.clear();
     RenderKeywordPage(catalog, keywords, keyword_pages, k, &page);
-    folder.Write(prefix + keyword_pages[k].file, page);
+    write(keyword_pages[k].file, std::move(page));
     if (k > 0) files.push_back(keyword_pages[k].file);
   }
   search.Finish(&files);
-  folder.Write(prefix + "search.js", kSearchScript);
-  folder.Write(prefix + "style.css", kStyleSheet);
+  write("search.js", std::string(kSearchScript));
+  write("style.css", std::string(kStyleSheet));
   for (const char* asset : {"search.js", "style.css"}) files.push_back(asset);
 
   page.clear();
   RenderHelpProject(catalog, files, &page);
-  folder.Write(prefix + "intwin.hhp", page);
+  write("intwin.hhp", std::move(page));
   page.clear();
   RenderHelpContents(Contents(catalog), &page);
-  folder.Write(prefix + "intwin.hhc", page);
+  write("intwin.hhc", std::move(page));
   page.clear();
   RenderHelpIndex(catalog, keywords, &page);
-  folder.Write(prefix + "intwin.hhk", page);
+  write("intwin.hhk", std::move(page));
+  writer.Finish();
 
   if (missing.count > 0) {
     report->warnings.push_back(
@@ -110,7 +118,7 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
   HelpDocument document;
   ReadHelpDocument(options, tree, &document);
   SiteFolder site(tree, options.output);
-  WriteSiteFiles(options, document, site, "", nullptr, &report);
+  WriteSiteFiles(options, &document, site, "", nullptr, &report);
   if (options.chm) {
     std::string failure;
     if (!CompileChm(runner, tree, site.path(), &failure)) {

@@ -30,9 +30,10 @@ void ReadHelpDocument(const SiteOptions& options, FolderTree& tree, HelpDocument
 
 // Writes the site's files (the pages, the keyword index, the search, the style sheet and the
 // HTML Help project) into `folder` below `prefix` ("" for its top, else a path ending in
-// "/" whose folders exist). `marks`, when given, go into the pages they want. Jumps to no
-// topic give one warning in *report.
-void WriteSiteFiles(const SiteOptions& options, const HelpDocument& document, SiteFolder& folder,
+// "/" whose folders exist), and lets the document's text go once the pages are rendered:
+// the catalog is all that is left of it. `marks`, when given, go into the pages they want.
+// Jumps to no topic give one warning in *report.
+void WriteSiteFiles(const SiteOptions& options, HelpDocument* document, SiteFolder& folder,
                     const std::string& prefix, const LinkMarks* marks, SiteReport* report);
 
 // Reads the help source and writes the site (with the HTML Help project, and the compiled

@@ -3,11 +3,11 @@
 fresh copy of its folder, renders the site and checks it from the outside.
 
   links     every link of the sample's site reaches a file; every topic has its page; the
-            pages hold as many jumps as intwin.rtf. Also for the releases in
+            pages hold as many jumps as intwin.rtf; no page outside topics/ is over 512 KB. Also for the releases in
             $WRENBIC_LISTS_DIR (default ../shared/lists beside the sources), when present.
   tidy      `tidy -q -e` finds nothing in the sample's pages nor in a sample of release 61's.
   chm       --chm on the sample: chmcmd compiles, chmls lists every page, the contents and
-            the index.
+            the index; the contents reach every topic once.
   browser   headless chromium through selenium: the start page from disk, a jump, Previous
             and Next, pages named by citation, the search box (typing, count, roles, /,
             Escape, Enter, Back), a table of queries on the sample and on release 61 (when
@@ -118,6 +118,8 @@ def check_links(site):
             if not name.endswith(".html"):
                 continue
             path = os.path.join(root, name)
+            if not root.endswith("topics") and os.path.getsize(path) > 512 * 1024:
+                problems.append(f"{path}: {os.path.getsize(path)} bytes, over 512 KB")
             parser = Links()
             with open(path, encoding="utf-8") as f:
                 parser.feed(f.read())
@@ -202,6 +204,13 @@ def test_chm(args):
               "/search/index.js", "/style.css", "/$FIftiMain"}
     wanted |= {f"/topics/{n}" for n in os.listdir(os.path.join(site.site, "topics"))}
     problems = [f"{chm} lacks {name}" for name in sorted(wanted - set(listed))]
+    # The contents reach every topic, each once.
+    with open(os.path.join(site.site, "intwin.hhc"), encoding="ascii") as f:
+        reached = re.findall(r'name="Local" value="(topics/\d+\.html)"', f.read())
+    pages = {f"topics/{n}" for n in os.listdir(os.path.join(site.site, "topics"))}
+    if sorted(reached) != sorted(pages):
+        problems.append(f"the contents reach {len(set(reached))} of {len(pages)} pages, "
+                        f"{len(reached) - len(set(reached))} twice")
     twice = {name for name in listed if listed.count(name) > 1}
     problems += [f"{chm} holds {name} twice" for name in sorted(twice)]
     print(f"{chm}: {len(listed)} names listed, {len(problems)} problems")
