@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,8 +47,7 @@ class ByteFile {
   // Reads up to n bytes at the current position; the count, or -1 on error.
   virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
   // Reads up to n bytes from position `pos` without moving the current position; the count
-  // (0 at or past the end), or -1 on error. Several threads may read so at once, also while
-  // one thread writes to the file elsewhere.
+  // (0 at or past the end), or -1 on error.
   virtual std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) = 0;
   virtual bool Seek(std::int64_t pos, int* error) = 0;
   // The file's size in bytes, or -1 on error.
@@ -74,8 +72,6 @@ class FileSystem {
   virtual bool Remove(const std::string& name, int* error) = 0;
   // The names in the current folder, in byte order.
   virtual std::vector<std::string> ListNames() = 0;
-  // Whether a file may be created from one thread while another uses the file system.
-  virtual bool UsableFromThreads() const { return false; }
 };
 
 // Opens `name` for reading; when no file of exactly that name exists, opens the first name
@@ -99,31 +95,10 @@ class DiskFileSystem : public FileSystem {
   std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
   bool Remove(const std::string& name, int* error) override;
   std::vector<std::string> ListNames() override;
-  bool UsableFromThreads() const override { return true; }  // each call is its own system call
 
  private:
   std::string Path(const std::string& name) const;
   std::string folder_;
-};
-
-// A file system held in memory, for tests and the fuzz target. Files are byte strings;
-// names listed in `folders` behave as folders in the way of a file.
-class MemoryFileSystem : public FileSystem {
- public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override;
-  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
-  bool Remove(const std::string& name, int* error) override;
-  std::vector<std::string> ListNames() override;
-
-  void Add(const std::string& name, std::string contents) { files[name] = std::move(contents); }
-  bool Exists(const std::string& name) const { return files.count(name) != 0; }
-  const std::string& Contents(const std::string& name) const { return files.at(name); }
-
-  std::map<std::string, std::string> files;
-  std::vector<std::string> folders;
-  // Names whose writes fail with ENOSPC once the file holds `full_after` bytes.
-  std::map<std::string, std::size_t> full_after;
 };
 
 }  // namespace wrenbic

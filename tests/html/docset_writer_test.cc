@@ -15,6 +15,7 @@
 #include "html/site_builder.h"
 #include "platform/run_stop.h"
 #include "support/help_source.h"
+#include "support/memory_folder_tree.h"
 #include "text/marks.h"
 
 namespace wrenbic {

@@ -424,6 +424,18 @@ def test_browser(args):
         WebDriverWait(driver, 10).until(lambda d: page_number() is None)
         expect(not results_open(), "the results are open after Back")
 
+        # More on demand.
+        open_start()
+        box = driver.find_element(By.ID, "search")
+        box.send_keys("int ")
+        shown = WebDriverWait(driver, 10).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#results [role=option]"))
+        driver.find_element(By.CSS_SELECTOR, "#results button.more").click()
+        more = WebDriverWait(driver, 10).until(
+            lambda d: len(d.find_elements(By.CSS_SELECTOR, "#results [role=option]")) > len(shown)
+            and d.find_elements(By.CSS_SELECTOR, "#results [role=option]"))
+        expect(len(shown) == 12 and len(more) > 12, f"{len(shown)} shown, then {len(more)}")
+
         # The queries of the table: each topic first.
         report.append("sample:")
         check_queries(browser, site.site, [(q, w, 1) for q, w in SAMPLE_QUERIES], problems,

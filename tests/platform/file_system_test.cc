@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/memory_file_system.h"
+
 namespace wrenbic {
 namespace {
 

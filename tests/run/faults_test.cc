@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_folder.h"
 
@@ -92,11 +93,8 @@ struct Result {
 
 Result Convert(const ListCopy& folder) {
   DiskFileSystem files(folder.path().string());
-  StringConsole console;
-  FixedMemoryInfo memory(kPlenty);
-  Platform platform{files, console, memory};
-  int code = RunConversion({}, platform);
-  return {code, console.text()};
+  const ConversionOutput out = testing::Convert(files, {.free_bytes = kPlenty});
+  return {out.code, out.console};
 }
 
 // Where the console output goes on after the banner and its two empty lines.

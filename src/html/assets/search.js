@@ -470,7 +470,10 @@
   }
 
   box.addEventListener("input", search);
-  box.addEventListener("focus", function () { need(["index"], function () {}); if (state) show(list.innerHTML); });
+  box.addEventListener("focus", function () {
+    need(["index"], function () {});
+    if (state && list.hidden && box.value.trim()) render();
+  });
   box.addEventListener("keydown", function (e) {
     var options = list.querySelectorAll("[role=option]");
     if (e.key === "ArrowDown" && options.length && !list.hidden) {
