@@ -125,13 +125,17 @@ void LinkTargetList::RemoveLast() {
 namespace {
 // The room a body's lines get when the first line arrives, in bytes.
 constexpr std::size_t kFirstRoom = 512;
+// Beyond this room a list grows by a quarter: the built-in topics that collect index lines
+// stay in memory for the whole reading and would otherwise hold up to half their room unused.
+constexpr std::size_t kDoublingRoom = 64 * 1024;
 }  // namespace
 
 // Grows in large steps: most topics are a few hundred bytes, and a body gives all its room
 // back when it is swapped out.
 void LineList::Reserve(std::size_t more) {
   if (size_ + more <= room_) return;
-  std::size_t room = std::max({2 * std::size_t{room_}, kFirstRoom, size_ + more});
+  const std::size_t step = room_ < kDoublingRoom ? room_ : room_ / 4;
+  std::size_t room = std::max({std::size_t{room_} + step, kFirstRoom, size_ + more});
   auto bytes = spare_line_bytes.Take(room, room);
   if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
   spare_line_bytes.Give(std::move(bytes_), room_);
