@@ -145,9 +145,9 @@ struct TopicBody {
   Text255 Title;     // empty: absent
   Text255 Subtitle;  // empty: absent
   LinkTargetList LinkTargets;
-  bool Swapped = false;
   std::int64_t SwapPos = -1;     // -1: no swap record yet
   std::uint32_t SwapLength = 0;  // the size of the swap record in bytes
+  bool Swapped = false;
 
   void AddLine(const Text255& text) { AppendLine(text.view()); }  // error 214 when full
   // The same for a text held elsewhere (at most 255 characters are kept): no Text255 needed.
