@@ -1,0 +1,54 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace wrenbic {
+
+// Threads that run the jobs handed to them, oldest first (urgent ones before the others),
+// for the stages of a run that work ahead of the one thread that puts the results together.
+// A thread without a job sleeps until one comes. A pool of no threads runs each job at once,
+// in the thread that hands it over; the results are the same either way, only the time
+// differs. Jobs must not throw, and none waits for another job: each does a bounded piece of
+// work, so that a pool of any size gets through them.
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t threads);
+  ~WorkerPool();  // runs the jobs still queued, then ends the threads
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // An `urgent` job goes before the jobs still queued: work that later jobs depend on.
+  void Submit(std::function<void()> job, bool urgent = false);
+  std::size_t threads() const { return threads_.size(); }
+
+  // The threads a run uses: one fewer than the processors the process may use (its CPU
+  // affinity and cgroup CPU limit, see processor_count.h), at most kMostThreads, none on a
+  // single processor. Beyond six the run's own thread, which puts the results together,
+  // sets the pace: release 61 converts a few per cent faster with eight, for a tenth more
+  // processor time and a megabyte more memory at the peak.
+  static std::size_t DefaultThreads();
+  static constexpr std::size_t kMostThreads = 6;
+
+ private:
+  void Work();
+  // Threads that take the next queued job without being woken: those awake that run no job,
+  // and those woken that are on their way (under mutex_).
+  std::size_t Available() const;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a job came, or the pool ends
+  std::deque<std::function<void()>> jobs_;
+  std::size_t sleeping_ = 0;  // threads waiting on wake_
+  std::size_t running_ = 0;   // threads running a job
+  std::size_t waking_ = 0;    // threads woken that have not taken the lock again yet
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace wrenbic
