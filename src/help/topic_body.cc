@@ -14,8 +14,11 @@ namespace {
 // Topics are filled one after the other and give their room back when they are swapped out,
 // so the room one topic gives back is what the next one needs: a block given back is kept
 // here (one of each kind, the larger, up to kSpareMost bytes) and taken up again by the next
-// list that grows, which saves an allocation and the copies of its growth steps.
+// list that grows, which saves an allocation and the copies of its growth steps. A list that
+// asks for much less room does not take it: the built-in topics stay in memory through the
+// whole reading, most of them small, and would each keep a large block.
 constexpr std::size_t kSpareMost = 16 * 1024;
+constexpr std::size_t kSpareWaste = 4;  // the spare block at most this many times the room asked
 
 template <typename T>
 struct SpareBlock {
@@ -25,7 +28,7 @@ struct SpareBlock {
   // A block of at least `want` elements, the spare one when it is large enough; `got` is set
   // to its room.
   std::unique_ptr<T[]> Take(std::size_t want, std::size_t& got) {
-    if (block && room >= want) {
+    if (block && room >= want && room <= kSpareWaste * want) {
       got = room;
       room = 0;
       return std::move(block);
