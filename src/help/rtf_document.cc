@@ -70,6 +70,7 @@ void RtfDocument::Close(Console& console, SwapStore& swap, const std::vector<Tex
     TopicEntry& entry = directory_.at(i);
     if (!entry.Body) entry.Body = std::make_unique<TopicBody>();
   }
+  resolver.Prepare(directory_);
   WriteTopics(console, swap, bold_words, resolver);
   WriteBytes(rtf::kDocumentEnd);
   if (abandon_directory_) {
@@ -90,13 +91,15 @@ void RtfDocument::WriteTopics(Console& console, SwapStore& swap,
   const std::size_t count = directory_.count();
   // The records are read in directory order.
   swap.WriteSideStream();
-  std::vector<SwapStore::Place> records;
-  records.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TopicBody& body = *directory_.at(i).Body;
-    if (body.Swapped && body.SwapPos >= 0) records.push_back({body.SwapPos, body.SwapLength});
+  {
+    std::vector<SwapStore::Place> records;  // given back before the topics are written
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const TopicBody& body = *directory_.at(i).Body;
+      if (body.Swapped && body.SwapPos >= 0) records.push_back({body.SwapPos, body.SwapLength});
+    }
+    swap.PlanReads(records);
   }
-  swap.PlanReads(records);
   for (std::size_t i = 0; i < count; ++i) {
     directory_.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
     if (i > 0) WriteBytes(rtf::kPageBreak);

@@ -22,6 +22,9 @@ class Console;
 class LinkResolver {
  public:
   virtual ~LinkResolver() = default;
+  // Called once the directory is numbered, before its first topic is written: a resolver
+  // may work out every link of the directory's topics here.
+  virtual void Prepare(const TopicDirectory& /*directory*/) {}
   virtual std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                                 const TopicBody& body) = 0;
 };

@@ -14,8 +14,11 @@ namespace {
 // Topics are filled one after the other and give their room back when they are swapped out,
 // so the room one topic gives back is what the next one needs: a block given back is kept
 // here (one of each kind, the larger, up to kSpareMost bytes) and taken up again by the next
-// list that grows, which saves an allocation and the copies of its growth steps.
+// list that grows, which saves an allocation and the copies of its growth steps. A list that
+// asks for much less room does not take it: the built-in topics stay in memory through the
+// whole reading, most of them small, and would each keep a large block.
 constexpr std::size_t kSpareMost = 16 * 1024;
+constexpr std::size_t kSpareWaste = 4;  // the spare block at most this many times the room asked
 
 template <typename T>
 struct SpareBlock {
@@ -25,7 +28,7 @@ struct SpareBlock {
   // A block of at least `want` elements, the spare one when it is large enough; `got` is set
   // to its room.
   std::unique_ptr<T[]> Take(std::size_t want, std::size_t& got) {
-    if (block && room >= want) {
+    if (block && room >= want && room <= kSpareWaste * want) {
       got = room;
       room = 0;
       return std::move(block);
@@ -125,52 +128,85 @@ void LinkTargetList::RemoveLast() {
 namespace {
 // The room a body's lines get when the first line arrives, in bytes.
 constexpr std::size_t kFirstRoom = 512;
+// Beyond this room a list grows by a quarter: the built-in topics that collect index lines
+// stay in memory for the whole reading and would otherwise hold up to half their room unused.
+constexpr std::size_t kDoublingRoom = 64 * 1024;
 }  // namespace
+
+LineList::~LineList() = default;
+
+// The room of a list given back, kept for the next list that needs one.
+std::unique_ptr<LineList::Room>& LineList::SpareRoom() {
+  thread_local std::unique_ptr<Room> spare;
+  return spare;
+}
+
+LineList::Room& LineList::Held() const {
+  if (!room_) {
+    std::unique_ptr<Room>& spare = SpareRoom();
+    room_ = spare ? std::move(spare) : std::make_unique<Room>();
+  }
+  return *room_;
+}
+
+void LineList::FreeRoom() {
+  if (!room_) return;
+  FreeBytes();
+  FreeStarts();
+  room_->texts.reset();
+  SpareRoom() = std::move(room_);
+}
 
 // Grows in large steps: most topics are a few hundred bytes, and a body gives all its room
 // back when it is swapped out.
 void LineList::Reserve(std::size_t more) {
-  if (size_ + more <= room_) return;
-  std::size_t room = std::max({2 * std::size_t{room_}, kFirstRoom, size_ + more});
+  Room& r = Held();
+  if (r.size + more <= r.room) return;
+  const std::size_t step = r.room < kDoublingRoom ? r.room : r.room / 4;
+  std::size_t room = std::max({std::size_t{r.room} + step, kFirstRoom, r.size + more});
   auto bytes = spare_line_bytes.Take(room, room);
-  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-  spare_line_bytes.Give(std::move(bytes_), room_);
-  bytes_ = std::move(bytes);
-  room_ = static_cast<std::uint32_t>(room);
+  if (r.size > 0) std::memcpy(bytes.get(), r.bytes.get(), r.size);
+  spare_line_bytes.Give(std::move(r.bytes), r.room);
+  r.bytes = std::move(bytes);
+  r.room = static_cast<std::uint32_t>(room);
 }
 
 void LineList::ReserveLines(std::size_t lines) {
-  if (lines <= starts_room_) return;
+  Room& r = Held();
+  if (lines <= r.starts_room) return;
   auto starts = spare_line_starts.Take(lines, lines);
-  if (count_ > 0 && starts_) std::memcpy(starts.get(), starts_.get(), 4 * std::size_t{count_});
+  if (count_ > 0 && r.starts) std::memcpy(starts.get(), r.starts.get(), 4 * std::size_t{count_});
   FreeStarts();
-  starts_ = std::move(starts);
-  starts_room_ = static_cast<std::uint32_t>(lines);
+  r.starts = std::move(starts);
+  r.starts_room = static_cast<std::uint32_t>(lines);
 }
 
 void LineList::FreeBytes() {
-  spare_line_bytes.Give(std::move(bytes_), room_);
-  bytes_.reset();
-  size_ = 0;
-  room_ = 0;
+  if (!room_) return;
+  spare_line_bytes.Give(std::move(room_->bytes), room_->room);
+  room_->bytes.reset();
+  room_->size = 0;
+  room_->room = 0;
 }
 
 void LineList::FreeStarts() {
-  spare_line_starts.Give(std::move(starts_), starts_room_);
-  starts_.reset();
-  starts_room_ = 0;
+  if (!room_) return;
+  spare_line_starts.Give(std::move(room_->starts), room_->starts_room);
+  room_->starts.reset();
+  room_->starts_room = 0;
 }
 
 void LineList::push_back(std::string_view text) {
   Changed();
   if (released_) Unrelease();
   text = text.substr(0, Text255::kMax);
-  if (size_ + 1 + text.size() > room_) Reserve(1 + text.size());
-  if (count_ == starts_room_) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
-  starts_[count_] = size_;
-  bytes_[size_] = static_cast<char>(static_cast<unsigned char>(text.size()));
-  CopyShort(bytes_.get() + size_ + 1, text.data(), text.size());
-  size_ += static_cast<std::uint32_t>(1 + text.size());
+  Room& r = Held();
+  if (r.size + 1 + text.size() > r.room) Reserve(1 + text.size());
+  if (count_ == r.starts_room) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
+  r.starts[count_] = r.size;
+  r.bytes[r.size] = static_cast<char>(static_cast<unsigned char>(text.size()));
+  CopyShort(r.bytes.get() + r.size + 1, text.data(), text.size());
+  r.size += static_cast<std::uint32_t>(1 + text.size());
   ++count_;
 }
 
@@ -178,17 +214,18 @@ void LineList::AppendCounted(std::string_view counted, std::size_t count) {
   if (count == 0) return;
   Changed();
   if (released_) Unrelease();
-  if (size_ + counted.size() > room_) Reserve(counted.size());
-  if (count_ + count > starts_room_) {
+  Room& r = Held();
+  if (r.size + counted.size() > r.room) Reserve(counted.size());
+  if (count_ + count > r.starts_room) {
     ReserveLines(std::max<std::size_t>({2 * std::size_t{count_}, count_ + count, kFirstRoom / 16}));
   }
-  std::memcpy(bytes_.get() + size_, counted.data(), counted.size());
-  std::uint32_t at = size_;
+  std::memcpy(r.bytes.get() + r.size, counted.data(), counted.size());
+  std::uint32_t at = r.size;
   for (std::size_t i = 0; i < count; ++i) {
-    starts_[count_ + i] = at;
-    at += 1 + static_cast<unsigned char>(bytes_[at]);
+    r.starts[count_ + i] = at;
+    at += 1 + static_cast<unsigned char>(r.bytes[at]);
   }
-  size_ += static_cast<std::uint32_t>(counted.size());
+  r.size += static_cast<std::uint32_t>(counted.size());
   count_ += static_cast<std::uint32_t>(count);
 }
 
@@ -197,13 +234,12 @@ void LineList::pop_back() {
   if (count_ == 0) Fatal(kErrorListPosition, "LineList.pop_back");
   if (released_) Unrelease();
   --count_;
-  size_ = starts_[count_];
+  room_->size = room_->starts[count_];
 }
 
 void LineList::clear() {
   Changed();
-  FreeBytes();
-  FreeStarts();
+  FreeRoom();
   count_ = 0;
   released_ = false;
 }
@@ -215,7 +251,7 @@ void LineList::Empty() {
     return;
   }
   count_ = 0;
-  size_ = 0;
+  if (room_) room_->size = 0;
 }
 
 void LineList::reserve(std::size_t lines) {
@@ -235,11 +271,12 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
   Changed();
   FreeBytes();
   Reserve(counted.size());
-  if (!counted.empty()) std::memcpy(bytes_.get(), counted.data(), counted.size());
-  size_ = static_cast<std::uint32_t>(counted.size());
+  Room& r = Held();
+  if (!counted.empty()) std::memcpy(r.bytes.get(), counted.data(), counted.size());
+  r.size = static_cast<std::uint32_t>(counted.size());
   FreeStarts();
-  starts_ = std::move(starts);
-  starts_room_ = static_cast<std::uint32_t>(count);
+  r.starts = std::move(starts);
+  r.starts_room = static_cast<std::uint32_t>(count);
   count_ = static_cast<std::uint32_t>(count);
   released_ = false;
   return true;
@@ -247,29 +284,30 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
 
 void LineList::Release() {
   Changed();
-  FreeBytes();
-  FreeStarts();
+  FreeRoom();
   released_ = true;
 }
 
 void LineList::Unrelease() {
   FreeBytes();
   Reserve(count_);
-  if (count_ > 0) std::memset(bytes_.get(), 0, count_);
-  size_ = count_;
+  Room& r = Held();
+  if (count_ > 0) std::memset(r.bytes.get(), 0, count_);
+  r.size = count_;
   FreeStarts();
   ReserveLines(count_);
-  for (std::uint32_t i = 0; i < count_; ++i) starts_[i] = i;
+  for (std::uint32_t i = 0; i < count_; ++i) r.starts[i] = i;
   released_ = false;
 }
 
 const std::vector<Text255>& LineList::Texts() const {
-  if (!texts_) {
-    texts_ = std::make_unique<std::vector<Text255>>();
-    texts_->reserve(count_);
-    for (std::size_t i = 0; i < count_; ++i) texts_->emplace_back(View(i));
+  Room& r = Held();
+  if (!r.texts) {
+    r.texts = std::make_unique<std::vector<Text255>>();
+    r.texts->reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) r.texts->emplace_back(View(i));
   }
-  return *texts_;
+  return *r.texts;
 }
 
 // The creator's step is not used: the lists grow geometrically, which keeps appending cheap

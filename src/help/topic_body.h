@@ -72,16 +72,24 @@ class LinkTargetList {
 // many bytes), which is how the swap record stores them: a body goes out to the swap store
 // in one piece and comes back in one piece, and filling it costs no allocation per line.
 // While the body is swapped out only the number of lines is kept; each line then reads as
-// the empty text. An empty line is the single length byte 0.
+// the empty text. An empty line is the single length byte 0. The room of the lines lies in
+// a block of its own that a released list gives back, so that a registered body, held for
+// the whole run, keeps only the count.
 class LineList {
  public:
+  LineList() = default;
+  LineList(LineList&&) noexcept = default;
+  LineList& operator=(LineList&&) noexcept = default;
+  ~LineList();
+
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Line i as it is stored; the empty text while the lines are released.
   std::string_view View(std::size_t i) const {
     if (released_) return {};
-    const std::size_t start = starts_[i];
-    return std::string_view(bytes_.get() + start + 1, static_cast<unsigned char>(bytes_[start]));
+    const std::size_t start = room_->starts[i];
+    const char* bytes = room_->bytes.get();
+    return std::string_view(bytes + start + 1, static_cast<unsigned char>(bytes[start]));
   }
   // Line i as a Text255, and the lines as a sequence of Text255, for callers that inspect
   // a body (tests). The texts are copied out on first use after a change; references and
@@ -104,7 +112,9 @@ class LineList {
   void reserve(std::size_t lines);
 
   // The lines as counted texts, back to back; empty while released.
-  std::string_view Counted() const { return std::string_view(bytes_.get(), size_); }
+  std::string_view Counted() const {
+    return room_ ? std::string_view(room_->bytes.get(), room_->size) : std::string_view();
+  }
   // Replaces the lines by the `count` counted texts that make up `counted` exactly; false
   // (and the list unchanged) when they do not.
   bool AssignCounted(std::string_view counted, std::size_t count);
@@ -113,25 +123,37 @@ class LineList {
   bool released() const { return released_; }
 
  private:
+  // The room of the lines: the counted texts (size bytes used, room held), where each
+  // line's length byte is (starts_room entries held), and the copies operator[] gives out.
+  struct Room {
+    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<std::uint32_t[]> starts;
+    std::uint32_t size = 0;
+    std::uint32_t room = 0;
+    std::uint32_t starts_room = 0;
+    std::unique_ptr<std::vector<Text255>> texts;
+  };
+  // The room, made when first needed; a room given back waits in SpareRoom for the next.
+  Room& Held() const;
+  static std::unique_ptr<Room>& SpareRoom();
   // Turns released lines back into that many empty lines, so that the list can change.
   void Unrelease();
   const std::vector<Text255>& Texts() const;
-  void Changed() { texts_.reset(); }
+  void Changed() {
+    if (room_) room_->texts.reset();
+  }
 
   // Makes room for `more` further bytes.
   void Reserve(std::size_t more);
   void ReserveLines(std::size_t lines);
   void FreeBytes();
   void FreeStarts();
+  // Gives the whole room back.
+  void FreeRoom();
 
-  std::unique_ptr<char[]> bytes_;            // the counted texts: size_ bytes used, room_ held
-  std::unique_ptr<std::uint32_t[]> starts_;  // where each line's length byte is
-  std::uint32_t size_ = 0;
-  std::uint32_t room_ = 0;
+  mutable std::unique_ptr<Room> room_;  // null: no room held
   std::uint32_t count_ = 0;
-  std::uint32_t starts_room_ = 0;
   bool released_ = false;
-  mutable std::unique_ptr<std::vector<Text255>> texts_;  // the copies operator[] gives out
 };
 
 // The text of one help topic while it is collected, and its heading and link targets for
@@ -145,9 +167,9 @@ struct TopicBody {
   Text255 Title;     // empty: absent
   Text255 Subtitle;  // empty: absent
   LinkTargetList LinkTargets;
-  bool Swapped = false;
   std::int64_t SwapPos = -1;     // -1: no swap record yet
   std::uint32_t SwapLength = 0;  // the size of the swap record in bytes
+  bool Swapped = false;
 
   void AddLine(const Text255& text) { AppendLine(text.view()); }  // error 214 when full
   // The same for a text held elsewhere (at most 255 characters are kept): no Text255 needed.

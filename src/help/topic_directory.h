@@ -41,6 +41,9 @@ class TopicDirectory {
 
   // The prefix index over the sorted names, built on first use after a change.
   const NamePrefixIndex& PrefixIndex() const;
+  // Gives the prefix index's memory back, for a user that needs it no more; it is built
+  // again when next asked for.
+  void ReleasePrefixIndex() const { index_.Reset(); }
 
   // Walks over every entry in order reach entries scattered in memory: a walk that asks for
   // the entry some positions ahead does not wait for memory at each one. This only starts

@@ -10,9 +10,9 @@ namespace wrenbic {
 
 namespace {
 
-// Room for 32,768 names at half load (a whole release has about 17,000), so that the
-// table is rarely grown: each growth moves every name.
-constexpr std::size_t kInitialSlots = 65536;
+// Room for 24,576 names at three quarters load (a whole release has about 17,000), so that
+// the table is rarely grown: each growth moves every name.
+constexpr std::size_t kInitialSlots = 32768;
 
 }  // namespace
 
@@ -28,13 +28,13 @@ std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (!slot.used) return i;
+    if (!slot.used()) return i;
     if (slot.hash == hash && TextOf(slot) == text) return i;
   }
 }
 
 bool UsedNames::Contains(std::string_view upper) const {
-  return slots_[Find(upper, Hash(upper))].used;
+  return slots_[Find(upper, Hash(upper))].used();
 }
 
 void UsedNames::Insert(std::string_view upper) { TryInsert(upper); }
@@ -43,17 +43,16 @@ bool UsedNames::TryInsert(std::string_view upper) { return TryInsert(upper, Hash
 
 bool UsedNames::TryInsert(std::string_view upper, std::uint32_t hash) {
   std::size_t at = Find(upper, hash);
-  if (slots_[at].used) return false;
+  if (slots_[at].used()) return false;
   CheckRoom(count_, "UsedNames");
-  if (2 * (count_ + 1) > slots_.size()) {
+  if (4 * (count_ + 1) > 3 * slots_.size()) {
     Grow();
     at = Find(upper, hash);
   }
   Slot& slot = slots_[at];
-  slot.used = true;
   slot.hash = hash;
   slot.offset = static_cast<std::uint32_t>(texts_.size());
-  slot.length = static_cast<std::uint16_t>(upper.size());
+  slot.length = static_cast<std::uint32_t>(upper.size());
   slot.next_suffix = 1;
   texts_.append(upper);
   ++count_;
@@ -65,9 +64,9 @@ void UsedNames::Grow() {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (!slot.used) continue;
+    if (!slot.used()) continue;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
+    while (slots_[i].used()) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
@@ -85,12 +84,12 @@ void UsedNames::Clear() {
 
 std::uint32_t UsedNames::NextSuffix(std::string_view upper) const {
   const Slot& slot = slots_[Find(upper, Hash(upper))];
-  return slot.used ? slot.next_suffix : 1;
+  return slot.used() ? slot.next_suffix : 1;
 }
 
 void UsedNames::SetNextSuffix(std::string_view upper, std::uint32_t next) {
   Slot& slot = slots_[Find(upper, Hash(upper))];
-  if (slot.used) slot.next_suffix = next;
+  if (slot.used()) slot.next_suffix = next;
 }
 
 }  // namespace wrenbic

@@ -41,13 +41,16 @@ class UsedNames {
   void SetNextSuffix(std::string_view upper, std::uint32_t next);
 
  private:
+  // Twelve bytes a slot: the texts of at most 65,535 names of at most 255 characters fit in
+  // 24-bit offsets. A slot is used when its next suffix is set (it is at least 1).
   struct Slot {
     std::uint32_t hash = 0;
-    std::uint32_t offset = 0;  // into texts_
+    std::uint32_t offset : 24 = 0;  // into texts_
+    std::uint32_t length : 8 = 0;
     std::uint32_t next_suffix = 0;
-    std::uint16_t length = 0;
-    bool used = false;
+    bool used() const { return next_suffix != 0; }
   };
+  static_assert(sizeof(Slot) == 12);
 
   static std::uint32_t Hash(std::string_view text);
   // The slot that holds `text`, or the empty slot where it would go.
@@ -57,7 +60,7 @@ class UsedNames {
   }
   void Grow();
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
+  std::vector<Slot> slots_;  // a power of two in size, at most three quarters of them used
   std::string texts_;
   std::size_t count_ = 0;
 };

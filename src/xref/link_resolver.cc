@@ -99,8 +99,8 @@ std::uint32_t KeyHash(std::string_view key) {
 
 }  // namespace
 
-const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::OutcomeTable::Find(
-    std::string_view key, std::uint32_t hash) const {
+const std::uint32_t* DirectoryLinkResolver::OutcomeTable::Find(std::string_view key,
+                                                               std::uint32_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
@@ -113,8 +113,8 @@ const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::OutcomeTable::Find(
   return nullptr;
 }
 
-const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::OutcomeTable::Add(
-    std::string_view key, std::uint32_t hash, const Outcome& outcome) {
+void DirectoryLinkResolver::OutcomeTable::Add(std::string_view key, std::uint32_t hash,
+                                              std::uint32_t outcome) {
   // Linear probing stays short below three quarters full.
   if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
@@ -126,13 +126,12 @@ const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::OutcomeTable::Add(
   slot.outcome = outcome;
   keys_.append(key);
   ++used_;
-  return slot.outcome;
 }
 
 void DirectoryLinkResolver::OutcomeTable::Clear() {
-  slots_.clear();
+  std::vector<Slot>().swap(slots_);
   used_ = 0;
-  keys_.clear();
+  std::string().swap(keys_);
 }
 
 void DirectoryLinkResolver::OutcomeTable::Grow() {
@@ -147,33 +146,94 @@ void DirectoryLinkResolver::OutcomeTable::Grow() {
   }
 }
 
+void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
+  Follow(directory);
+  const std::size_t count = directory.count();
+  std::size_t links = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TopicBody* body = directory.at(i).Body.get();
+    if (body != nullptr) links += body->LinkTargets.size();
+  }
+  link_outcomes_.clear();
+  link_outcomes_.reserve(links);
+  first_link_.assign(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
+    first_link_[i] = static_cast<std::uint32_t>(link_outcomes_.size());
+    const TopicBody* body = directory.at(i).Body.get();
+    if (body == nullptr) continue;
+    const LinkTargetList& targets = body->LinkTargets;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      link_outcomes_.push_back(Remembered(targets[k], directory));
+    }
+  }
+  first_link_[count] = static_cast<std::uint32_t>(link_outcomes_.size());
+  prepared_ = true;
+  position_ = 0;
+  // Only the outcomes are wanted from here on.
+  remembered_.Clear();
+  directory.ReleasePrefixIndex();
+}
+
+// Topics are written in directory order, so the topic asked about stands at the position of
+// the one asked about last or after it: the walk over the directory is made once in all.
+const std::uint32_t* DirectoryLinkResolver::PreparedLinks(const TopicDirectory& directory,
+                                                          const TopicBody& body) {
+  if (!prepared_ || directory.state() != state_) return nullptr;
+  for (std::size_t pos = position_; pos < directory.count(); ++pos) {
+    if (directory.at(pos).Body.get() == &body) {
+      position_ = pos;
+      return link_outcomes_.data() + first_link_[pos];
+    }
+  }
+  return nullptr;
+}
+
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
-  const std::string_view stored_key = body.LinkTargets[k];
-  const Outcome& outcome = Remembered(stored_key, directory);
-  Write(outcome, stored_key, directory, body);
+  const std::uint32_t* prepared = PreparedLinks(directory, body);
+  const Outcome& outcome =
+      outcomes_[prepared != nullptr ? prepared[k] : Remembered(body.LinkTargets[k], directory)];
+  if (outcome.Writes()) Write(outcome, directory, body);
   return outcome.number;
+}
+
+void DirectoryLinkResolver::Follow(const TopicDirectory& directory) {
+  if (directory.state() == state_) return;
+  remembered_.Clear();
+  outcomes_.clear();
+  report_keys_.clear();
+  prepared_ = false;
+  state_ = directory.state();
 }
 
 // Outcomes are worked out only after the directory has settled its order (Compute asks for
 // its prefix index first), and the order changes only with the entries, which changes the
 // state: so outcomes kept under one state stay true for it.
-const DirectoryLinkResolver::Outcome& DirectoryLinkResolver::Remembered(
-    std::string_view stored_key, const TopicDirectory& directory) {
-  if (directory.state() != state_) {
-    remembered_.Clear();
-    state_ = directory.state();
-  }
+std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
+                                                const TopicDirectory& directory) {
+  Follow(directory);
   const std::uint32_t hash = KeyHash(stored_key);
-  if (const Outcome* known = remembered_.Find(stored_key, hash)) return *known;
-  return remembered_.Add(stored_key, hash, Compute(stored_key, directory));
+  if (const std::uint32_t* known = remembered_.Find(stored_key, hash)) return *known;
+  Outcome outcome = Compute(stored_key, directory);
+  if (outcome.Writes()) {
+    outcome.key_at = static_cast<std::uint32_t>(report_keys_.size());
+    outcome.key_length = static_cast<std::uint8_t>(stored_key.size());
+    report_keys_.append(stored_key);
+  }
+  const auto index = static_cast<std::uint32_t>(outcomes_.size());
+  outcomes_.push_back(outcome);
+  remembered_.Add(stored_key, hash, index);
+  return index;
 }
 
 // Writes the reports of an outcome for a link of `body`, in the order the resolution meets
 // them: the malformed key, the fallback that found no topic, then the verdict.
-void DirectoryLinkResolver::Write(const Outcome& outcome, std::string_view stored_key,
-                                  const TopicDirectory& directory, const TopicBody& body) {
+void DirectoryLinkResolver::Write(const Outcome& outcome, const TopicDirectory& directory,
+                                  const TopicBody& body) {
+  const std::string_view stored_key =
+      std::string_view(report_keys_).substr(outcome.key_at, outcome.key_length);
   if (outcome.format_error) console_.Line("error in keyword format - " + UpperCopy(stored_key));
   if (outcome.missed == Fallback::kInterrupt) {
     console_.Line("error searching for - INT " + UpperCopy(stored_key.substr(0, 2)));

@@ -18,13 +18,16 @@ namespace wrenbic {
 // by title; interrupt and port keys fall back to their built-in topics. Links that resolve
 // badly go to topic 1 and are reported on the console.
 //
-// A document holds many links with the same key, so the resolver remembers the outcome of
-// each key (the number, and which reports it gives) for as long as the directory stays in
-// the same state, and repeats the reports for every link: they name the topic that holds
-// the link, which differs from call to call.
+// A document holds many links with the same key, so the resolver works out each key once
+// (the number, and which reports it gives) for as long as the directory stays in the same
+// state, and repeats the reports for every link: they name the topic that holds the link,
+// which differs from call to call. Prepare works out every link of the directory's topics
+// before the first is written, so that writing a link looks its outcome up by position;
+// the keys' table and the directory's prefix index are given back then.
 class DirectoryLinkResolver : public LinkResolver {
  public:
   explicit DirectoryLinkResolver(Console& console) : console_(console) {}
+  void Prepare(const TopicDirectory& directory) override;
   std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                         const TopicBody& body) override;
 
@@ -39,26 +42,33 @@ class DirectoryLinkResolver : public LinkResolver {
     Report report = Report::kNone;
     Fallback missed = Fallback::kNone;  // the fallback whose topic does not exist
     bool format_error = false;          // a quote inside the key, not at its end
+    std::uint8_t key_length = 0;        // the key in report_keys_, for an outcome that
+    std::uint32_t key_at = 0;           //   writes something
+    bool Writes() const {
+      return format_error || missed != Fallback::kNone || report != Report::kNone;
+    }
   };
-  // Keys with their outcomes, by open addressing; the size is a power of two.
+  static_assert(sizeof(Outcome) == 12);
+  // The keys met so far with the index of their outcome, by open addressing; the size is a
+  // power of two.
   class OutcomeTable {
    public:
-    // The outcome of `key` (whose KeyHash is `hash`), or null.
-    const Outcome* Find(std::string_view key, std::uint32_t hash) const;
+    // The outcome index of `key` (whose KeyHash is `hash`), or null.
+    const std::uint32_t* Find(std::string_view key, std::uint32_t hash) const;
     // Adds a key that the table does not hold.
-    const Outcome& Add(std::string_view key, std::uint32_t hash, const Outcome& outcome);
+    void Add(std::string_view key, std::uint32_t hash, std::uint32_t outcome);
+    // Forgets every key and gives the memory back.
     void Clear();
-    bool empty() const { return used_ == 0; }
 
    private:
-    // One key: where its bytes are in keys_, and its outcome. 16 bytes.
+    // One key: where its bytes are in keys_, and its outcome's index. 12 bytes.
     struct Slot {
       std::uint32_t key_at = kEmpty;
       std::uint8_t key_length = 0;
-      Outcome outcome;
+      std::uint32_t outcome = 0;
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-    static_assert(sizeof(Slot) == 16);
+    static_assert(sizeof(Slot) == 12);
     void Grow();
 
     std::vector<Slot> slots_;
@@ -66,13 +76,27 @@ class DirectoryLinkResolver : public LinkResolver {
     std::string keys_;  // the keys, back to back
   };
   static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
-  void Write(const Outcome& outcome, std::string_view stored_key, const TopicDirectory& directory,
-             const TopicBody& body);
-  const Outcome& Remembered(std::string_view stored_key, const TopicDirectory& directory);
+  void Write(const Outcome& outcome, const TopicDirectory& directory, const TopicBody& body);
+  // Forgets everything worked out under another state of the directory.
+  void Follow(const TopicDirectory& directory);
+  // The index of the outcome of `stored_key`, worked out when the key is new.
+  std::uint32_t Remembered(std::string_view stored_key, const TopicDirectory& directory);
+  // The outcome indexes of the links of `body`, when Prepare worked them out: null when
+  // it did not.
+  const std::uint32_t* PreparedLinks(const TopicDirectory& directory, const TopicBody& body);
 
   Console& console_;
-  std::uint64_t state_ = 0;  // the directory state the remembered outcomes belong to
-  OutcomeTable remembered_;  // outcomes of the keys met so far
+  std::uint64_t state_ = 0;  // the directory state the outcomes belong to
+  OutcomeTable remembered_;  // the keys met so far
+  std::vector<Outcome> outcomes_;
+  std::string report_keys_;  // the keys of the outcomes that write something
+  // What Prepare worked out: the outcome index of every link of the topics in directory
+  // order, where the links of the topic at each position begin in it, and the position of
+  // the topic asked about last.
+  bool prepared_ = false;
+  std::vector<std::uint32_t> link_outcomes_;
+  std::vector<std::uint32_t> first_link_;
+  std::size_t position_ = 0;
 };
 
 }  // namespace wrenbic

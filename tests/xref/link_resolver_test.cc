@@ -266,6 +266,42 @@ TEST(LinkResolver, FollowsLateRegistrations) {
   EXPECT_EQ(console.text(), "");
 }
 
+// Prepare works every link out before the topics are written; asked in directory order
+// (topics without links asking nothing), the resolver then gives what it gives unprepared,
+// reports included, and a body outside the directory is still resolved by its keys.
+TEST(LinkResolver, PreparedLinksResolveAsUnprepared) {
+  auto dir = MakeDirectory({{"21XYZW"}, {"ABC"}, {"INTERRUPTS"}, {"PLAIN"}, {"ZED"}});
+  const char* const keys[][3] = {{"21Q", "abc", "zz"}, {}, {"ab\"c", "ABC", nullptr}, {}, {"zed"}};
+  for (std::size_t i = 0; i < dir->count(); ++i) {
+    for (const char* key : keys[i]) {
+      if (key != nullptr) dir->at(i).Body->AddLinkTarget(Text255(key), 0);
+    }
+  }
+  TopicBody outside = Holder("21Q");
+  StringConsole prepared_console;
+  StringConsole plain_console;
+  DirectoryLinkResolver prepared(prepared_console);
+  DirectoryLinkResolver plain(plain_console);
+  prepared.Prepare(*dir);
+  for (std::size_t i = 0; i < dir->count(); ++i) {
+    const TopicBody& body = *dir->at(i).Body;
+    for (std::size_t k = 0; k < body.LinkTargets.size(); ++k) {
+      EXPECT_EQ(prepared.Resolve(k, *dir, body), plain.Resolve(k, *dir, body)) << i << " " << k;
+    }
+    if (i == 2) {
+      EXPECT_EQ(prepared.Resolve(0, *dir, outside), plain.Resolve(0, *dir, outside));
+    }
+  }
+  EXPECT_NE(plain_console.text(), "");
+  EXPECT_EQ(prepared_console.text(), plain_console.text());
+  try {
+    prepared.Resolve(1, *dir, *dir->at(4).Body);
+    FAIL();
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.message, "Internal error - invalid keyword number");
+  }
+}
+
 // The resolution written out as plainly as possible: a walk over every name that begins
 // with each prefix. The indexed resolver must agree with it on every key.
 struct NaiveResolver {
