@@ -10,8 +10,11 @@
 #include "platform/child_process.h"
 #include "platform/folder_tree.h"
 #include "platform/run_stop.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of standard output or error.
+  wrenbic::OpenMissingStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   wrenbic::SiteOptions options;
   std::string error;

@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "platform/signal_cleanup.h"
+#include "platform/standard_streams.h"
 #include "run/conversion.h"
 #include "run/thread_setting.h"
 
@@ -24,6 +26,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of standard output.
+  wrenbic::OpenMissingStandardStreams();
+  // A kill, a hang-up or a closed pipe removes the run's temporary files and scratch file.
+  wrenbic::InstallSignalCleanup();
 #if defined(__GLIBC__)
   // By default each of the run's threads could get a memory pool of its own, which keeps
   // what it freed. Eight are one for each of the default threads (see

@@ -34,7 +34,7 @@ bool ProcessFile(ListStores& stores, const std::string& file_name, const Text255
 
 void ReadListFiles(std::span<const FilePlanEntry> plan, ListStores& stores, WorkerPool& pool,
                    std::size_t stretch_bytes) {
-  PlanFiles files(stores.files, plan);
+  PlanFiles files(stores.files, plan, &stores.mark.console);
   if (pool.threads() > 0) {
     ReadFilesAhead(files, stores, pool, stretch_bytes);
     return;

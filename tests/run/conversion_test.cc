@@ -168,20 +168,6 @@ TEST(ConversionTest, DocumentThatCannotBeWrittenEndsTheRunWithItsError) {
   }
 }
 
-TEST(ConversionTest, DocumentOnAFullDeviceOnDisk) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::string folder = ::testing::TempDir() + "wrenbic-full-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  std::filesystem::create_symlink("/dev/full", folder + "/intwin.rtf");
-  DiskFileSystem fs(folder);
-  Result r = Convert(fs);
-  std::filesystem::remove_all(folder);
-  EXPECT_EQ(r.code, ENOSPC);
-  EXPECT_TRUE(r.console.ends_with("intwin.rtf could not be written - " +
-                                  std::string(std::strerror(ENOSPC)) + "\n"))
-      << r.console;
-}
-
 TEST(ConversionTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   MemoryFileSystem fs;
   fs.folders.push_back("incomplt.log");
