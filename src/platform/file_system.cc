@@ -224,8 +224,10 @@ int OpenFd(const std::string& path, int flags, int* error, mode_t mode = 0644) {
 const char* fault_message = "";
 int fault_code = 1;
 
-// Only what a signal handler may do: write(2) and _exit(2).
+// Only what a signal handler may do: unlink(2), write(2) and _exit(2). The run's temporary
+// files go, as for any other signal that ends it.
 extern "C" void OnBusError(int) {
+  RemoveHeldFiles();
   const char* message = fault_message;
   std::size_t length = std::strlen(message);
   while (length > 0) {
@@ -390,21 +392,39 @@ std::unique_ptr<ByteFile> DiskFileSystem::CreateByteFile(const std::string& name
     KeepOnSignal(slot);
     return nullptr;
   }
-  scratch_.push_back(Held{name, "", slot});
+  Held held{name, "", slot};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    held.device = st.st_dev;
+    held.inode = st.st_ino;
+  }
+  scratch_.push_back(held);
   return std::make_unique<DiskByteFile>(fd);
 }
 
 bool DiskFileSystem::Remove(const std::string& name, int* error) {
-  if (::unlink(Path(name).c_str()) != 0) {
+  const std::string path = Path(name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto scratch = std::find_if(scratch_.begin(), scratch_.end(),
+                              [&](const Held& held) { return held.name == name; });
+  if (scratch != scratch_.end()) {
+    struct stat st {};
+    const bool named = ::lstat(path.c_str(), &st) == 0;
+    if ((!named && errno == ENOENT) ||
+        (named && (st.st_dev != scratch->device || st.st_ino != scratch->inode))) {
+      // Another file has the name now (or none has): ours is gone from the folder already.
+      KeepOnSignal(scratch->signal_slot);
+      scratch_.erase(scratch);
+      return true;
+    }
+  }
+  if (::unlink(path.c_str()) != 0) {
     *error = errno;
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = scratch_.begin(); it != scratch_.end(); ++it) {
-    if (it->name != name) continue;
-    KeepOnSignal(it->signal_slot);
-    scratch_.erase(it);
-    break;
+  if (scratch != scratch_.end()) {
+    KeepOnSignal(scratch->signal_slot);
+    scratch_.erase(scratch);
   }
   return true;
 }

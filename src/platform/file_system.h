@@ -128,6 +128,8 @@ void StopOnMappedFileFault(const char* message, int code);
 //   its owner) on to the new one. Temporary names of ours left by a run that is gone (its
 //   process id no longer lives) are removed first; those of live runs are left alone.
 // - CreateByteFile removes an old file or link of that name first and creates a new one.
+//   Removing it later leaves the name alone if another file has taken it meanwhile (another
+//   run in the same folder): that file is not ours, and ours has no name any more.
 // Until they are renamed or removed, these files are held for removal should a signal end
 // the process (signal_cleanup.h); the destructor removes the outputs never committed.
 class DiskFileSystem : public FileSystem {
@@ -157,6 +159,9 @@ class DiskFileSystem : public FileSystem {
     std::string name;       // the name the file takes (an output) or has (the scratch file)
     std::string temporary;  // an output's temporary name; empty for the scratch file
     int signal_slot;
+    // The scratch file's identity: Remove leaves a file that took its name meanwhile.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
   };
   std::string folder_;
   std::mutex mutex_;  // outputs may be created on another thread

@@ -27,9 +27,7 @@ constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Only what a signal handler may do: unlink(2), sigaction(2), sigprocmask(2), raise(3).
 extern "C" void OnEndingSignal(int signal_number) {
-  for (Slot& slot : slots) {
-    if (slot.state.load(std::memory_order_acquire) == kArmed) ::unlink(slot.path);
-  }
+  RemoveHeldFiles();
   // The default action then ends the process as the signal would have.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -43,6 +41,12 @@ extern "C" void OnEndingSignal(int signal_number) {
 }
 
 }  // namespace
+
+void RemoveHeldFiles() {
+  for (Slot& slot : slots) {
+    if (slot.state.load(std::memory_order_acquire) == kArmed) ::unlink(slot.path);
+  }
+}
 
 int RemoveOnSignal(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

@@ -15,6 +15,10 @@ int RemoveOnSignal(const std::string& path);
 // -1 does nothing.
 void KeepOnSignal(int slot);
 
+// Removes every file held now. Only what a signal handler may do: for handlers of other
+// signals that end the process (a list file cut short while mapped).
+void RemoveHeldFiles();
+
 // From this call on, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the files held and then end
 // the process by the same signal, as they would have without this. SIGXFSZ is ignored: a
 // write beyond the file size limit (ulimit -f) then fails with EFBIG and the run reports it

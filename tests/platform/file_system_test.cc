@@ -404,7 +404,7 @@ TEST_F(DiskFileSystemTest, MapsARegularFileUntilItIsDestroyed) {
 }
 
 // A mapped file cut short by someone else: reading the bytes it lost ends the process with
-// the code asked for, not with a crash.
+// the code asked for, not with a crash, and takes the temporary files with it.
 TEST_F(DiskFileSystemTest, AMappedFileCutShortEndsTheProcessAsAsked) {
   Put("cut.lst", std::string(3 * 4096, 'c'));
   const std::string path = (dir_ / "cut.lst").string();
@@ -413,6 +413,8 @@ TEST_F(DiskFileSystemTest, AMappedFileCutShortEndsTheProcessAsAsked) {
         StopOnMappedFileFault("cut short\n", 42);
         DiskFileSystem fs(dir_.string());
         int error = 0;
+        auto out = fs.CreateOutput("intwin.rtf", &error);
+        auto scratch = fs.CreateByteFile("topics.swp", &error);
         auto in = fs.OpenInput("cut.lst", &error);
         std::string_view mapped;
         if (in == nullptr || !in->Map(&mapped) || ::truncate(path.c_str(), 0) != 0) std::exit(1);
@@ -421,6 +423,7 @@ TEST_F(DiskFileSystemTest, AMappedFileCutShortEndsTheProcessAsAsked) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(42), "");
+  EXPECT_EQ(DiskFileSystem(dir_.string()).ListNames(), std::vector<std::string>{"cut.lst"});
 }
 
 TEST_F(DiskFileSystemTest, ByteFileReplacesSeeksAndTruncates) {
