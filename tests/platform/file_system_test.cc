@@ -240,6 +240,24 @@ TEST_F(DiskFileSystemTest, NoWriteFollowsALink) {
   }
 }
 
+// Another run in the same folder removed our scratch file and made its own: removing ours by
+// name leaves theirs, which is not ours to remove.
+TEST_F(DiskFileSystemTest, ScratchFileRemovalLeavesAFileThatTookItsName) {
+  DiskFileSystem fs(dir_.string());
+  int error = 0;
+  auto file = fs.CreateByteFile("topics.swp", &error);
+  ASSERT_NE(file, nullptr) << std::strerror(error);
+  std::filesystem::remove(dir_ / "topics.swp");
+  Put("topics.swp", "theirs");
+  EXPECT_TRUE(fs.Remove("topics.swp", &error));
+  EXPECT_EQ(Get("topics.swp"), "theirs");
+  std::filesystem::remove(dir_ / "topics.swp");
+  auto again = fs.CreateByteFile("topics.swp", &error);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(fs.Remove("topics.swp", &error));
+  EXPECT_TRUE(fs.ListNames().empty());
+}
+
 // Temporary outputs of runs that are gone are removed by the next output of that name; those
 // of a live process, of other names, and names that only look alike stay.
 TEST_F(DiskFileSystemTest, OutputRemovesLeftoversOfRunsThatAreGone) {
