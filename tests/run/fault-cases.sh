@@ -127,29 +127,40 @@ run_in() {
 # The last line the run printed (its report), without progress text.
 last_line() { tr '\r' '\n' < "$1" | grep -v '^ *$' | tail -n 1; }
 
-# Starts the run in $1 with its standard output into a pipe that is not read: once the
-# pipe is full (a release prints far more than a pipe holds) the run waits there, in the
-# middle of reading the list. Sets $pid and keeps the pipe's reader open on descriptor 9.
-start_held() {
-  rm -f "$work/pipe" && mkfifo "$work/pipe"
-  (cd "$1" && exec "$wrenbic" > "$work/pipe" 2>/dev/null) &
-  pid=$!
-  exec 9< "$work/pipe"
-  # Until the pipe is full or the run is over.
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    [ "$(awk '{print $1}' /proc/"$pid"/wchan 2>/dev/null)" = "pipe_write" ] && break
-    grep -q pipe_write /proc/"$pid"/task/*/wchan 2>/dev/null && break
-    sleep 0.05
-  done
-}
-end_held() {
-  cat <&9 > /dev/null &
-  local reader=$!
-  wait "$pid" 2>/dev/null
-  status=$?
-  exec 9<&-
-  wait "$reader" 2>/dev/null
+# Runs the program in $1 with its standard output into a pipe of one page, partly filled,
+# that is not read at first: once the pipe is full the run waits there (a release fills it while it reads the
+# list, the sample when it prints its last lines, after the document is written but before it
+# takes the old one's place). Then runs the shell command $2 (with $PID set), reads the pipe
+# to its end and sets $status as the shell would.
+held_run() {
+  status=$(python3 - "$1" "$wrenbic" "$2" <<'PYTHON'
+import fcntl, glob, os, subprocess, sys, time
+folder, program, action = sys.argv[1:4]
+read_end, write_end = os.pipe()
+F_SETPIPE_SZ = 1031
+fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+# An eighth of the pipe taken already: the sample's 4 KB of output then do not fit.
+os.write(write_end, b"\n" * 512)
+run = subprocess.Popen([program], cwd=folder, stdout=write_end, stderr=subprocess.DEVNULL)
+os.close(write_end)
+deadline = time.time() + 20
+while run.poll() is None and time.time() < deadline:
+    waits = []
+    for path in glob.glob(f"/proc/{run.pid}/task/*/wchan"):
+        try:
+            waits.append(open(path).read())
+        except OSError:
+            pass
+    if "pipe_write" in waits:
+        break
+    time.sleep(0.01)
+subprocess.run(["bash", "-c", action], env=dict(os.environ, PID=str(run.pid)), cwd=folder)
+while os.read(read_end, 65536):
+    pass
+code = run.wait()
+print(128 - code if code < 0 else code)
+PYTHON
+)
 }
 
 for list in "${names[@]}"; do
@@ -165,9 +176,7 @@ for list in "${names[@]}"; do
 
   for sig in TERM INT HUP; do
     fresh "$list" "$d"
-    start_held "$d"
-    kill -"$sig" "$pid" 2>/dev/null
-    end_held
+    held_run "$d" "kill -$sig \$PID"
     [ "$status" -eq 0 ] && extra="ended before the signal came"
     judge "$list" "$d" "$status"; row "$list" "kill -$sig during the run" "$status"
   done
@@ -230,11 +239,8 @@ for list in "${names[@]}"; do
     # Links planted while the run is under way, where it will write.
     fresh "$list" "$d"
     printf precious > "$work/victim"
-    start_held "$d"
-    for name in topics.swp intwin.rtf incomplt.log; do
-      rm -f "$d/$name" && ln -s "$work/victim" "$d/$name"
-    done
-    end_held
+    held_run "$d" "for name in topics.swp intwin.rtf incomplt.log; do
+      rm -f \$name && ln -s '$work/victim' \$name; done"
     for name in intwin.rtf incomplt.log; do
       if [ -L "$d/$name" ]; then
         rm "$d/$name"
@@ -247,9 +253,7 @@ for list in "${names[@]}"; do
 
     # A list file cut short while the run reads it.
     fresh "$list" "$d"
-    start_held "$d"
-    : > "$d/interrup.a"
-    end_held
+    held_run "$d" ": > interrup.a"
     judge "$list" "$d" "$status"
     row "$list" "list file cut short" "$status"
   fi
