@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/memory_file_system.h"
 #include "support/pathological_inputs.h"
 
 namespace wrenbic {

@@ -7,8 +7,9 @@
 #   - the peak resident memory of a render (from /usr/bin/time -v);
 #   - chmcmd compiling the site's HTML Help project (when chmcmd is installed);
 #   - the search in headless chromium (when chromium, chromedriver and python3-selenium are
-#     installed): loading the search data the first time the box is used, and the time from
-#     typing a query to the results shown, per query.
+#     installed): per query, the time from typing it on a page opened afresh from disk to its
+#     results in the page (the search data loading on the way), the data it loaded, and the
+#     slowest keystroke when it is typed again key by key with the data there.
 # The targets are printed next to the figures; nothing here fails when one is missed.
 #
 # Usage: bench/html-benchmarks.sh [build-folder] [lists-folder]
@@ -131,13 +132,27 @@ if shutil.which("chmcmd"):
 else:
     print("  chmcmd not installed: the compile is not timed")
 
-# The search in the browser.
-latency = None
+# The search in the browser: a query typed on a page opened afresh from disk, from the input
+# event to its results in the page (the first results, with the data loading); the data it
+# loaded; then the same query typed again key by key, once the data is there.
+TYPE_AND_WAIT = """
+    var done = arguments[1], box = document.getElementById('search');
+    var list = document.getElementById('results'), start;
+    var seen = new MutationObserver(function () {
+      if (list.querySelector('[role=option]') || /No topic/.test(list.textContent)) {
+        seen.disconnect();
+        done(performance.now() - start);
+      }
+    });
+    box.value = arguments[0];
+    list.innerHTML = '';
+    seen.observe(list, {childList: true, subtree: true});
+    start = performance.now();
+    box.dispatchEvent(new Event('input'));"""
+first = keystroke = None
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
     browser = shutil.which("chromium") and shutil.which("chromedriver")
 except ImportError:
     browser = None
@@ -152,37 +167,31 @@ if browser:
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver.set_script_timeout(30)
     try:
-        driver.get("file://" + os.path.join(site, "topics", "1.html"))
-        # The first use: the data script loaded and read.
-        load = driver.execute_async_script("""
-            var done = arguments[0], start = performance.now();
-            var box = document.getElementById('search');
-            box.dispatchEvent(new Event('focus'));
-            (function wait() {
-              if (window.wrenbicSearch.find('x') !== null) done(performance.now() - start);
-              else setTimeout(wait, 1);
-            })();""")
-        print(f"  search data loaded on first use  {load:8.1f} ms")
-        queries = ["INT 21/AH=4Ch", "int 21 4c", "INT 2F/AX=1600h", "terminate with return code",
-                   "214CD", "video", "a", "PORT 60h"]
-        times = []
+        queries = ["INT 21/AH=4Ch", "int 21 4c", "INT 10/AH=12h/BL=10h", "port 0x60",
+                   "terminate with return code", "DPMI", "PMCCFG", "CAS before RAS", "video",
+                   "vesa set mode", "a"]
+        firsts, keys, sizes = [], [], []
+        print("  search in chromium: first results from disk / data loaded / per keystroke after")
         for query in queries:
-            # From the input event to the results in the page, after the browser has drawn
-            # them.
-            found, drawn = driver.execute_async_script("""
-                var done = arguments[1], box = document.getElementById('search');
-                box.value = arguments[0];
-                var start = performance.now();
-                box.dispatchEvent(new Event('input'));
-                var found = performance.now() - start;
-                requestAnimationFrame(function () { done([found, performance.now() - start]); });""",
-                query)
-            shown = len(driver.find_elements(By.CSS_SELECTOR, "#results a"))
-            times.append(drawn)
-            print(f"  search {query!r:30} {found:6.1f} ms in the page, {drawn:6.1f} ms to the next"
-                  f" frame  ({shown} results)")
-        latency = max(times)
+            driver.get("file://" + os.path.join(site, "topics", "1.html"))
+            ms = driver.execute_async_script(TYPE_AND_WAIT, query)
+            loaded = driver.execute_script("return wrenbicSearch.loaded()")
+            size = sum(os.path.getsize(u[len("file://"):]) for u in loaded)
+            # Key by key, the data now loaded: the slowest keystroke.
+            worst = max(driver.execute_async_script(TYPE_AND_WAIT, query[:n])
+                        for n in range(1, len(query) + 1))
+            firsts.append(ms)
+            keys.append(worst)
+            sizes.append(size)
+            shown = driver.execute_script(
+                "return document.querySelectorAll('#results [role=option]').length")
+            print(f"  {query!r:30} {ms:6.1f} ms  {size / 1024:6.0f} KB in {len(loaded):2} files"
+                  f"  {worst:5.1f} ms  ({shown} shown)")
+        first, keystroke, data = max(firsts), max(keys), max(sizes)
+        print(f"  data per query: median {statistics.median(sizes) / 1024:.0f} KB, "
+              f"most {data / 1024:.0f} KB")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
@@ -191,11 +200,15 @@ else:
 
 print()
 print("targets (reported, not enforced):")
-print(f"  render within 1.5 x cp -r of the site: {statistics.median(ratios):.2f} x  "
-      f"{verdict(statistics.median(ratios) <= 1.5)}")
+print(f"  render within 1.0 x cp -r of the site: {statistics.median(ratios):.2f} x  "
+      f"{verdict(statistics.median(ratios) <= 1.0)}")
 print(f"  peak resident <= 48 MB:                {rss_kb / 1024:.1f} MB  "
       f"{verdict(0 <= rss_kb <= 48 * 1024)}")
-if latency is not None:
-    print(f"  search results within 100 ms:          {latency:.1f} ms (slowest query)  "
-          f"{verdict(latency <= 100)}")
+if first is not None:
+    print(f"  first results from disk <= 150 ms:     {first:.1f} ms (slowest query)  "
+          f"{verdict(first <= 150)}")
+    print(f"  per keystroke, data there <= 50 ms:    {keystroke:.1f} ms (slowest key)  "
+          f"{verdict(keystroke <= 50)}")
+    print(f"  data per query <= 300 KB:              {data / 1024:.0f} KB (most)  "
+          f"{verdict(data <= 300 * 1024)}")
 PYTHON

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Prints the converter's speed and memory figures:
 #   - release 61 converted in a temporary copy of its folder, in turns round after round, in
-#     these settings: without worker threads (WRENBIC_THREADS=0), the same held to one
-#     processor, the default run held to one processor, to two, and free, and the cat copy of
-#     the same input files into one file; the median wall time and processor time (user and
-#     system) of each, and whether intwin.rtf, incomplt.log, the console output and the exit
-#     code are byte-identical in every setting;
-#   - for the default run: median wall time, peak resident memory (from /usr/bin/time -v),
-#     the time of the cat copy and the ratio of the two;
-#   - the same for half the list (parts interrup.a to interrup.i only) and for the list doubled
-#     (all its parts, twice over, in one interrup.lst), with the time per input byte and the
-#     ratio doubled/half, which shows how the cost grows with the input;
+#     these settings: WRENBIC_THREADS=0, the same held to one processor, the default run held
+#     to one processor, to two and free, and the cat copy of the same input files into one
+#     file; the median wall time, processor time (user and system), peak resident memory and
+#     bytes taken in by read calls of each, and whether intwin.rtf, incomplt.log, the console
+#     output and the exit code are byte-identical in every setting;
+#   - the same list tripled (every input file three times over), WRENBIC_THREADS=0 and
+#     default in turns with its cat copy: the cost per input byte and the bytes read per input
+#     byte, each beside the list's;
 #   - the pathological inputs, through bench/conversion_bench.
 # The targets are printed next to the figures; nothing here fails when one is missed.
 #
@@ -18,7 +16,9 @@
 #   build-folder  default build-bench in the repository, configured with the "bench" preset
 #                 when it does not exist yet (CXX and CXXFLAGS are honoured then)
 #   lists-folder  default ../shared/lists beside the repository; must hold release-61
-# Environment: RUNS (timed rounds per input, default 7).
+# Environment: RUNS (timed rounds per input, default 7); WRENBIC, a wrenbic program to time
+# instead of the one built (another build, for a before and after; nothing is built then and
+# the pathological inputs and the site renderer are not timed).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,35 +39,34 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-# Build the converter and the benchmark program; show the log only when that fails.
-log="$(mktemp "${TMPDIR:-/tmp}/wrenbic-build.XXXXXX")"
-if ! { [ -f "$build/CMakeCache.txt" ] || (cd "$repo" && cmake --preset bench -B "$build"); } \
-  > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic conversion_bench >> "$log" 2>&1; then
-  tail -n 40 "$log" >&2
-  echo "building in $build failed (log: $log)" >&2
-  exit 1
+wrenbic="${WRENBIC:-}"
+if [ -z "$wrenbic" ]; then
+  # Build the converter and the benchmark program; show the log only when that fails.
+  log="$(mktemp "${TMPDIR:-/tmp}/wrenbic-build.XXXXXX")"
+  if ! { [ -f "$build/CMakeCache.txt" ] || (cd "$repo" && cmake --preset bench -B "$build"); } \
+    > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic conversion_bench >> "$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "building in $build failed (log: $log)" >&2
+    exit 1
+  fi
+  rm -f "$log"
+  wrenbic="$build/wrenbic"
 fi
-rm -f "$log"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/wrenbic-bench.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
-# The three folders: the release as it is, half of it and double of it. Each keeps the
-# companion files of the release; only the interrupt parts differ.
-mkdir "$scratch/release-61" "$scratch/half" "$scratch/doubled"
+# The two folders: the release as it is, and tripled (every file three times over).
+mkdir "$scratch/release-61" "$scratch/tripled"
 cp "$release"/* "$scratch/release-61/"
-cp "$release"/* "$scratch/half/"
-rm -f "$scratch"/half/interrup.[j-z]
 for f in "$release"/*; do
-  case "$(basename "$f")" in interrup.? | interrup.lst) ;; *) cp "$f" "$scratch/doubled/" ;; esac
+  cat "$f" "$f" "$f" > "$scratch/tripled/$(basename "$f")"
 done
-cat "$release"/interrup.? "$release"/interrup.? > "$scratch/doubled/interrup.lst"
 chmod -R u+w "$scratch"
 
-python3 - "$build/wrenbic" "$scratch" "$runs" <<'PYTHON'
+python3 - "$wrenbic" "$scratch" "$runs" <<'PYTHON'
 import hashlib
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -77,7 +76,7 @@ wrenbic, scratch, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 if runs < 1:
     sys.exit("RUNS must be at least 1")
 
-# The default runs take the converter's own choice of worker threads.
+# The default runs leave WRENBIC_THREADS unset; the single-threaded ones set it to 0.
 default_env = {k: v for k, v in os.environ.items() if k != "WRENBIC_THREADS"}
 single_env = dict(default_env, WRENBIC_THREADS="0")
 allowed = sorted(os.sched_getaffinity(0))
@@ -89,31 +88,39 @@ def inputs(folder):
     return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n not in outputs)
 
 
+def bytes_read_so_far():
+    """The bytes this process and the children it has reaped took in by read calls (the
+    kernel adds a reaped child's figures to its parent's)."""
+    with open("/proc/self/io") as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    return 0
+
+
 def timed(args, cwd, stdout, env=None, processors=None):
-    """Runs a program; its wall time, its CPU time (user and system) and its exit code.
-    `processors` pins it to those processors, as taskset -c does."""
+    """Runs a program: its wall time, CPU time (user and system), peak resident memory in KB,
+    bytes read and exit code. `processors` pins it to those processors, as taskset -c does."""
     pin = (lambda: os.sched_setaffinity(0, processors)) if processors else None
+    before = bytes_read_so_far()
     start = time.perf_counter()
     child = subprocess.Popen(args, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL,
                              env=env if env is not None else default_env, preexec_fn=pin)
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_utime + usage.ru_stime, child.returncode
+    read = bytes_read_so_far() - before
+    return {"wall": seconds, "cpu": usage.ru_utime + usage.ru_stime, "read": read,
+            "code": os.waitstatus_to_exitcode(status)}
 
 
-def wall(args, cwd, stdout):
-    seconds, _, code = timed(args, cwd, stdout)
-    if code != 0:
-        sys.exit(f"{args[0]} ended with exit code {code} in {cwd}")
-    return seconds
-
-
-def peak_rss_kb(folder):
-    done = subprocess.run(["/usr/bin/time", "-v", wrenbic], cwd=folder, env=default_env,
+def peak_rss_kb(args, cwd, env=None, processors=None):
+    """The peak resident memory of a run, from /usr/bin/time (the child of a fork of this
+    process would count this process's memory as its own until it runs the program)."""
+    pinned = ["taskset", "-c", cpu_list(processors)] if processors else []
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *pinned, *args], cwd=cwd,
+                          env=env if env is not None else default_env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
-    return int(match.group(1)) if match else -1
+    return int(done.stderr.strip().splitlines()[-1])
 
 
 def digest(path):
@@ -123,65 +130,30 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def topics_written(folder):
-    with open(os.path.join(folder, "intwin.rtf"), "rb") as rtf:
-        return rtf.read().count(b"#{\\footnote{#} ")
-
-
-def measure(name):
-    folder = os.path.join(scratch, name)
-    files = inputs(folder)
-    size = sum(os.path.getsize(f) for f in files)
-    copy = os.path.join(scratch, name + ".cat")
-    convert, cat = [], []
-    for i in range(runs + 1):  # the first round warms the caches and is not counted
-        with open(copy, "wb") as out:
-            c = wall(["cat", *files], folder, out)
-        w = wall([wrenbic], folder, subprocess.DEVNULL)
-        if i > 0:
-            cat.append(c)
-            convert.append(w)
-    os.remove(copy)
-    # The ratio of each round's pair, so that a drift of the machine's speed cancels out.
-    ratios = [w / c for w, c in zip(convert, cat)]
-    return {
-        "name": name, "files": len(files), "bytes": size, "topics": topics_written(folder),
-        "convert": statistics.median(convert), "convert_min": min(convert),
-        "convert_max": max(convert), "cat": statistics.median(cat),
-        "ratio": statistics.median(ratios), "rss_kb": peak_rss_kb(folder),
-    }
+def median(values):
+    return statistics.median(values) if values else float("nan")
 
 
 def cpu_list(processors):
     return ",".join(str(p) for p in processors)
 
 
-# The settings compared on release 61, in turns: (label, environment, processors or None).
-settings = [("single", "WRENBIC_THREADS=0", single_env, None),
-            ("single-1", f"WRENBIC_THREADS=0, taskset -c {allowed[0]}", single_env, allowed[:1]),
-            ("pinned-1", f"default, taskset -c {allowed[0]}", default_env, allowed[:1])]
-if len(allowed) >= 2:
-    settings.append(("pinned-2", f"default, taskset -c {cpu_list(allowed[:2])}", default_env,
-                     allowed[:2]))
-settings.append(("default", "default", default_env, None))
-
-
-def measure_settings(name):
+def measure(name, settings):
     """Every setting and the cat copy in turns, round after round; what each run wrote is
     compared with the first run's."""
     folder = os.path.join(scratch, name)
     files = inputs(folder)
     size = sum(os.path.getsize(f) for f in files)
     copy = os.path.join(scratch, name + ".cat")
-    figures = {key: {"wall": [], "cpu": []} for key, *_ in settings + [("cat",)]}
+    figures = {key: [] for key, *_ in settings + [("cat",)]}
     reference, differences = None, []
     for i in range(runs + 1):  # the first round warms the caches and is not counted
         for key, label, env, processors in settings:
             # The first round keeps the console output to compare it; the timed ones drop it.
             console = os.path.join(scratch, f"{name}.{key}.console")
             with open(console if i == 0 else os.devnull, "wb") as out:
-                seconds, cpu, code = timed([wrenbic], folder, out, env, processors)
-            got = {"exit code": code,
+                run = timed([wrenbic], folder, out, env, processors)
+            got = {"exit code": run["code"],
                    "intwin.rtf": digest(os.path.join(folder, "intwin.rtf")),
                    "incomplt.log": digest(os.path.join(folder, "incomplt.log"))}
             if i == 0:
@@ -193,109 +165,112 @@ def measure_settings(name):
                 if value != reference[what]:
                     differences.append(f"{label}, round {i}: {what}")
             if i > 0:
-                figures[key]["wall"].append(seconds)
-                figures[key]["cpu"].append(cpu)
+                figures[key].append(run)
         with open(copy, "wb") as out:
-            seconds, cpu, _ = timed(["cat", *files], folder, out)
+            run = timed(["cat", *files], folder, out)
         if i > 0:
-            figures["cat"]["wall"].append(seconds)
-            figures["cat"]["cpu"].append(cpu)
+            figures["cat"].append(run)
+    # Peak memory, measured apart in one more round.
+    for key, label, env, processors in settings:
+        rss = peak_rss_kb([wrenbic], folder, env, processors)
+        for run in figures[key]:
+            run["rss"] = rss
+    with open(copy, "wb") as out:
+        rss = peak_rss_kb(["cat", *files], folder)
+    for run in figures["cat"]:
+        run["rss"] = rss
     os.remove(copy)
-    return figures, differences, size, len(files), reference["exit code"]
+    return {"figures": figures, "differences": differences, "bytes": size, "files": len(files),
+            "exit code": reference["exit code"]}
 
 
-def median(values):
-    return statistics.median(values) if values else float("nan")
+def med(result, key, what):
+    return median([run[what] for run in result["figures"][key]])
 
 
-def ratio(figures, a, b, what="wall"):
+def ratio(result, a, b, what="wall"):
     """The median of the rounds' ratios a / b, so that a drift of the machine's speed cancels
     out; nothing when either setting was not run."""
-    if a not in figures or b not in figures:
+    f = result["figures"]
+    if a not in f or b not in f:
         return None
-    return median([x / y for x, y in zip(figures[a][what], figures[b][what])])
+    return median([x[what] / y[what] for x, y in zip(f[a], f[b])])
 
 
-def show(r):
-    print(f"{r['name']}: {r['files']} input files, {r['bytes'] / 1e6:.2f} MB, "
-          f"{r['topics']} topics written")
-    print(f"  conversion   median {r['convert'] * 1e3:8.1f} ms  (min {r['convert_min'] * 1e3:.1f},"
-          f" max {r['convert_max'] * 1e3:.1f}; {runs} runs)")
-    print(f"  cat copy     median {r['cat'] * 1e3:8.1f} ms")
-    print(f"  conversion / cat    {r['ratio']:8.1f}  (median of the rounds' ratios)")
-    print(f"  per input byte      {r['convert'] / r['bytes'] * 1e9:8.1f} ns")
-    print(f"  peak resident       {r['rss_kb'] / 1024:8.1f} MB")
-
-
-def verdict(met):
-    return "met" if met else "MISSED"
-
-
-processors = os.cpu_count() or 1
-print(f"{processors} processors, {len(allowed)} allowed to these runs: the default run takes "
-      f"one fewer worker threads (at most the converter's cap, fewer under a cgroup CPU limit)")
-print()
-
-figures, differences, size, file_count, exit_code = measure_settings("release-61")
-folder = os.path.join(scratch, "release-61")
-print(f"release 61 in turns, medians of {runs} rounds (exit code {exit_code}):")
-print(f"  {'':40} {'wall ms':>9} {'CPU ms':>9}")
-for key, label, *_ in settings + [("cat", "cat copy of the same inputs")]:
-    print(f"  {label:40} {median(figures[key]['wall']) * 1e3:9.1f} "
-          f"{median(figures[key]['cpu']) * 1e3:9.1f}")
-if differences:
-    print("  !!! OUTPUTS DIFFER between the settings (intwin.rtf, incomplt.log, console output,")
-    print("  !!! exit code, each against the first run's):")
-    for d in differences:
-        print(f"  !!!   {d}")
-else:
-    print("  intwin.rtf, incomplt.log, console output and exit code: byte-identical in every "
-          "setting")
-print()
-
-wall_default = figures["default"]["wall"]
-r61 = {
-    "name": "release-61", "files": file_count, "bytes": size, "topics": topics_written(folder),
-    "convert": median(wall_default), "convert_min": min(wall_default),
-    "convert_max": max(wall_default), "cat": median(figures["cat"]["wall"]),
-    "ratio": ratio(figures, "default", "cat"), "rss_kb": peak_rss_kb(folder),
-}
-results = {"release-61": r61}
-results.update({name: measure(name) for name in ("half", "doubled")})
-for r in results.values():
-    show(r)
+def show(title, result, settings):
+    print(f"{title}: {result['files']} input files, {result['bytes'] / 1e6:.2f} MB, "
+          f"medians of {runs} rounds (exit code {result['exit code']}):")
+    print(f"  {'':40} {'wall ms':>8} {'CPU ms':>8} {'/ cat':>6} {'peak MB':>8} {'read/in':>8}")
+    for key, label, *_ in settings + [("cat", "cat copy of the same inputs")]:
+        print(f"  {label:40} {med(result, key, 'wall') * 1e3:8.1f} "
+              f"{med(result, key, 'cpu') * 1e3:8.1f} {ratio(result, key, 'cat'):6.2f} "
+              f"{med(result, key, 'rss') / 1024:8.1f} "
+              f"{med(result, key, 'read') / result['bytes']:8.2f}")
+    if result["differences"]:
+        print("  !!! OUTPUTS DIFFER between the settings (intwin.rtf, incomplt.log, console "
+              "output, exit code, each against the first run's):")
+        for d in result["differences"]:
+            print(f"  !!!   {d}")
+    else:
+        print("  intwin.rtf, incomplt.log, console output and exit code: byte-identical in "
+              "every setting")
     print()
 
-half, doubled = results["half"], results["doubled"]
-growth = (doubled["convert"] / doubled["bytes"]) / (half["convert"] / half["bytes"])
-print(f"time per input byte, doubled / half: {growth:.2f}")
+
+single = ("single", "WRENBIC_THREADS=0", single_env, None)
+settings = [single,
+            ("single-1", f"WRENBIC_THREADS=0, taskset -c {allowed[0]}", single_env, allowed[:1]),
+            ("pinned-1", f"default, taskset -c {allowed[0]}", default_env, allowed[:1])]
+if len(allowed) >= 2:
+    settings.append(("pinned-2", f"default, taskset -c {cpu_list(allowed[:2])}", default_env,
+                     allowed[:2]))
+settings.append(("default", "default", default_env, None))
+tripled_settings = [single, ("default", "default", default_env, None)]
+
+processors = os.cpu_count() or 1
+print(f"{processors} processors, {len(allowed)} allowed to these runs")
 print()
+r61 = measure("release-61", settings)
+show("release 61", r61, settings)
+tripled = measure("tripled", tripled_settings)
+show("release 61 tripled", tripled, tripled_settings)
 
 
-def target(text, value, limit, unit="x"):
+def per_byte(result, key, what):
+    return med(result, key, what) / result["bytes"]
+
+
+def target(text, value, limit, aim=None, unit="x"):
     if value is None:
-        print(f"  {text:52} not measured")
+        print(f"  {text:58} not measured")
         return
     shown = f"{value:.2f} x" if unit == "x" else f"{value:.1f} {unit}"
-    print(f"  {text:52} {shown:>8}  {verdict(value <= limit)}")
+    verdict = "met" if value <= limit else "MISSED"
+    if aim is not None and value <= limit:
+        verdict += " (aim met)" if value <= aim else " (aim missed)"
+    print(f"  {text:58} {shown:>8}  {verdict}")
 
 
-print("targets (reported, not enforced):")
-target("release 61 within 10 x the cat copy:", r61["ratio"], 10)
-target("release 61 peak resident <= 24 MB:",
-       r61["rss_kb"] / 1024 if r61["rss_kb"] >= 0 else None, 24, "MB")
-target("per-byte time doubled / half <= 1.3:", growth, 1.3)
-target("1 processor: wall <= 1.10 x single-threaded on it:",
-       ratio(figures, "pinned-1", "single-1"), 1.10)
-target("2 processors: wall <= 0.90 x single-threaded:", ratio(figures, "pinned-2", "single"),
-       0.90)
-target("unpinned: CPU <= 1.6 x single-threaded CPU:",
-       ratio(figures, "default", "single", "cpu"), 1.6)
-target("unpinned: wall <= 5 x the cat copy:", ratio(figures, "default", "cat"), 5)
-print(f"  {'outputs byte-identical in every setting:':52} "
-      f"{'yes' if not differences else 'NO':>8}  {verdict(not differences)}")
+keys = [key for key, *_ in settings]
+slowest = max(ratio(r61, key, "cat") for key in keys if key != "single-1")
+peak = max(med(r61, key, "rss") for key in keys) / 1024
+print("targets on release 61 (reported, not enforced):")
+target("single-threaded wall <= 3.5 x the cat copy (aim 3):", ratio(r61, "single", "cat"), 3.5, 3)
+target("slowest of single, default, pinned to 1 and 2 <= 4 x cat:", slowest, 4)
+target("default run's CPU <= 1.2 x the single-threaded run's:",
+       ratio(r61, "default", "single", "cpu"), 1.2)
+target("peak resident, every setting <= 12 MB (aim 8):", peak, 12, 8, "MB")
+for key, label in (("single", "single-threaded"), ("default", "default")):
+    target(f"tripled, {label}: cost per byte <= 1.15 x the list's:",
+           per_byte(tripled, key, "wall") / per_byte(r61, key, "wall"), 1.15)
+    target(f"tripled, {label}: bytes read per byte <= 1.2 x the list's:",
+           per_byte(tripled, key, "read") / max(per_byte(r61, key, "read"), 1e-9), 1.2)
+same = not r61["differences"] and not tripled["differences"]
+print(f"  {'outputs byte-identical in every setting:':58} {'yes' if same else 'NO':>8}  "
+      f"{'met' if same else 'MISSED'}")
 PYTHON
 
+[ -z "${WRENBIC:-}" ] || exit 0
 echo
 echo "pathological inputs, whole conversion in memory (bench/conversion_bench):"
 "$build/bench/conversion_bench" --benchmark_filter='BM_Pathological' 2> /dev/null

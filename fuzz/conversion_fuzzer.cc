@@ -1,11 +1,9 @@
 // The whole conversion over an in-memory folder built from the input: the bytes are split at
 // NUL bytes into the list file, interrup.1st, int_keys.txt and int_bold.txt. Any crash,
 // sanitizer report, non-zero exit code (which covers "Internal error - invalid keyword number"
-// and "Swapping error 2") or malformed document is a finding, and so is any difference
-// between a run with worker threads (list files read in stretches cut at every separator)
-// and a run in one thread, and so is a document that the help source reader cannot read
-// back or reads differently from the checker. With WRENBIC_FUZZ_SHOW set, the console output of
-// each run is printed (to replay a finding).
+// and "Swapping error 2") or malformed document is a finding, and so is a document that the help
+// source reader cannot read back or reads differently from the checker. With WRENBIC_FUZZ_SHOW set,
+// the console output of each run is printed (to replay a finding).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 #include "support/document_check.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -36,20 +35,15 @@ struct Output {
   std::string log;
 };
 
-Output Convert(const wrenbic::MemoryFileSystem& input, std::size_t threads,
-               std::size_t stretch_bytes, bool check) {
-  wrenbic::MemoryFileSystem files = input;
+void Convert(wrenbic::MemoryFileSystem& files) {
   wrenbic::StringConsole console;
   wrenbic::FixedMemoryInfo memory(8 << 20);
   wrenbic::Platform platform{files, console, memory};
-  platform.worker_threads = threads;
-  platform.stretch_bytes = stretch_bytes;
   Output out;
   out.code = wrenbic::RunConversion({}, platform);
   out.console = console.text();
   if (files.Exists("intwin.rtf")) out.document = files.Contents("intwin.rtf");
   if (files.Exists("incomplt.log")) out.log = files.Contents("incomplt.log");
-  if (!check) return out;
   const std::string& text = out.console;
   if (std::getenv("WRENBIC_FUZZ_SHOW"))
     std::fprintf(stderr, "exit %d\n%s\n", out.code, text.c_str());
@@ -74,7 +68,6 @@ Output Convert(const wrenbic::MemoryFileSystem& input, std::size_t threads,
     Finding("the reader reads other topics", "");
   }
   if (files.Exists("topics.swp")) Finding("topics.swp left behind", "");
-  return out;
 }
 
 }  // namespace
@@ -90,14 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) break;
     bytes.remove_prefix(end + 1);
   }
-  // Two worker threads: enough for every threaded path (pieces marked ahead, stretches put
-  // into topics apart, topics rendered ahead, the scratch file and the document written in
-  // the background), few enough to keep the runs quick.
-  const Output threaded = Convert(files, 2, 1, /*check=*/true);
-  const Output alone = Convert(files, 0, 0, /*check=*/false);
-  if (threaded.code != alone.code) Finding("exit code differs without threads", "");
-  if (threaded.console != alone.console) Finding("console differs without threads", "");
-  if (threaded.document != alone.document) Finding("document differs without threads", "");
-  if (threaded.log != alone.log) Finding("log differs without threads", "");
+  Convert(files);
   return 0;
 }

@@ -28,6 +28,9 @@ void RenderBuffer::Clear(std::size_t keep) {
 
 // Doubles the room (at least), so that a large topic costs few copies.
 void RenderBuffer::Grow(std::size_t n) {
+  // With a sink, the bytes held go out first; the room grows only for more than it holds.
+  Drain();
+  if (n <= room_ - size_) return;
   const std::size_t room = std::max({kFirstRoom, 2 * room_, size_ + n});
   auto bytes = std::make_unique_for_overwrite<char[]>(room);
   if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);

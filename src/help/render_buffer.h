@@ -6,16 +6,38 @@
 
 namespace wrenbic {
 
-// The bytes one topic renders to, held until they are written out. It is written the way
-// the document is: Room(n) gives the place for at least n further bytes, and Wrote(end)
-// takes the bytes from there up to `end`; the buffer grows as needed.
+// The bytes topics render to, held until they are written out: Room(n) gives the place for
+// at least n further bytes, and Wrote(end) takes the bytes from there up to `end`. The
+// buffer grows as needed, or, with a sink, hands its bytes to the sink once it holds a
+// given number of them, or when it must grow.
 class RenderBuffer {
  public:
+  // Where the bytes of a buffer with a sink go.
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void Take(std::string_view bytes) = 0;
+  };
+  // From now on the bytes go to `sink` whenever they come to `at` or more.
+  void DrainInto(Sink* sink, std::size_t at) {
+    sink_ = sink;
+    drain_at_ = at;
+  }
+  // Hands the bytes held to the sink, if there is one.
+  void Drain() {
+    if (sink_ == nullptr || size_ == 0) return;
+    sink_->Take(view());
+    size_ = 0;
+  }
+
   char* Room(std::size_t n) {
     if (n > room_ - size_) Grow(n);
     return bytes_.get() + size_;
   }
-  void Wrote(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void Wrote(const char* end) {
+    size_ = static_cast<std::size_t>(end - bytes_.get());
+    if (size_ >= drain_at_) Drain();
+  }
   void Append(std::string_view bytes);
   // Makes room for `n` bytes in all, so that rendering up to that many takes no memory.
   void Reserve(std::size_t n) {
@@ -33,6 +55,8 @@ class RenderBuffer {
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
   std::size_t room_ = 0;
+  Sink* sink_ = nullptr;
+  std::size_t drain_at_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace wrenbic

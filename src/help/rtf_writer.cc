@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "help/rtf_document.h"
 #include "help/rtf_syntax.h"
 
 #if defined(__SSE2__)
@@ -391,22 +390,6 @@ void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
   w.Raw(rtf::kHeadingEnd);
   // The lines are counted texts back to back: a length byte, then the bytes.
   w.BodyLines(text.lines, text.count);
-}
-
-void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body) {
-  // A swapped-out body is rendered straight from its record in the store; it stays swapped
-  // out, as it would be again after the topic is written.
-  const SwapStore::Stored text = body.Swapped ? ctx.swap.Read(body) : TextInMemory(body);
-  RenderBuffer out;
-  RenderContext render{out, ctx.directory, ctx.bold_words, ctx.resolver};
-  try {
-    RenderTopic(render, number, name, body, text);
-  } catch (...) {
-    ctx.document.WriteBytes(out.view());
-    throw;
-  }
-  ctx.document.WriteBytes(out.view());
-  ctx.swap.SwapOut(body);
 }
 
 }  // namespace wrenbic

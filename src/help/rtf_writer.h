@@ -11,13 +11,11 @@
 #include "help/swap_store.h"
 #include "help/topic_body.h"
 #include "help/topic_directory.h"
-#include "platform/worker_pool.h"
 #include "text/text255.h"
 
 namespace wrenbic {
 
 class Console;
-class RtfDocument;
 
 // Gives the number of the topic that link k of `body` points to. Implemented by the link
 // resolver; it ends the run itself when the body has no link target k.
@@ -26,20 +24,6 @@ class LinkResolver {
   virtual ~LinkResolver() = default;
   virtual std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                                 const TopicBody& body) = 0;
-  // A resolver of the same kind for another thread, which gives the same numbers and the
-  // same reports, writing them to `reports`; null when this resolver cannot be shared out,
-  // and then one thread resolves every link through it.
-  virtual std::unique_ptr<LinkResolver> Fork(Console& reports) const {
-    (void)reports;
-    return nullptr;
-  }
-  // Works out ahead, on the pool's threads, where the links of every body in the directory
-  // lead, so that resolving them later only looks that up; forks made afterwards share the
-  // work. The numbers and reports stay the same. A resolver may have nothing to prepare.
-  virtual void Prepare(const TopicDirectory& directory, WorkerPool& pool) {
-    (void)directory;
-    (void)pool;
-  }
 };
 
 // What rendering a topic needs besides the topic.
@@ -60,20 +44,6 @@ void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
 inline SwapStore::Stored TextInMemory(const TopicBody& body) {
   return {body.Lines.Counted(), body.Lines.size(), body.Subtitle.view()};
 }
-
-// What writing a topic straight into the document needs besides the topic.
-struct WriterContext {
-  RtfDocument& document;
-  const TopicDirectory& directory;
-  SwapStore& swap;
-  const std::vector<Text255>& bold_words;
-  LinkResolver& resolver;
-};
-
-// Writes one topic into the document: reads its lines from the store when it is swapped
-// out, renders it, and swaps it out again. What was rendered before the run ended stays in
-// the document.
-void WriteTopic(WriterContext& ctx, std::uint16_t number, const Text255& name, TopicBody& body);
 
 // Puts BoldOn/BoldOff around every occurrence of each bold word, in list order: the search
 // for a word resumes after the BoldOff just inserted, and each later word searches the line

@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::string_view kSwappingError = "Swapping error 2";
 
+// Planned reads: one read takes in at most this many bytes, the records it takes in are
+// wanted within this many records, and the records read in but not yet wanted take at most
+// this many bytes (beyond one read).
+constexpr std::size_t kMostPerRead = 128 * 1024;
+constexpr std::size_t kReadWithin = 4096;
+constexpr std::size_t kMostWaiting = 512 * 1024;
+
 // Releases the text's memory, not just its length: a swapped-out body must not keep the room
 // of its lines.
 void Release(Text255& text) {
@@ -22,8 +29,7 @@ void Release(Text255& text) {
 
 }  // namespace
 
-SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-                     WorkerPool* writers)
+SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size)
     : console_(console),
       name_(std::move(name)),
       buffer_size_(std::max<std::size_t>(buffer_size, 1)) {
@@ -31,20 +37,9 @@ SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::si
   int error = 0;
   file_ = fs.CreateByteFile(name_, &error);
   if (!file_) Fail("create", error);
-  if (file_ && writers != nullptr && writers->threads() > 0) {
-    // Two buffers circulate, the store's own and the writer's: the one being written and the
-    // one being filled.
-    writer_ = std::make_unique<OrderedWriter>(
-        *writers,
-        [file = file_.get()](const char* data, std::size_t n, int* e) {
-          return file->Write(data, n, e);
-        },
-        1, buffer_size_);
-  }
 }
 
 SwapStore::~SwapStore() {
-  writer_.reset();
   if (file_) {
     int error = 0;
     file_->Close(&error);  // the run deletes the file; nothing is left to report
@@ -71,36 +66,7 @@ std::int64_t SwapStore::Size() {
   return flushed_size_ + static_cast<std::int64_t>(buffer_.size());
 }
 
-void SwapStore::Settle() {
-  // Without a buffer handed over since the last time, the writer is idle and has nothing to
-  // report.
-  if (!writer_ || !unsettled_) return;
-  unsettled_ = false;
-  writer_->Drain();
-  if (writer_->failed()) {
-    const int error = writer_->error();
-    Fail("write", error != 0 ? error : EIO);  // reported once; the store's error state
-    buffer_.clear();
-  }
-}
-
-bool SwapStore::HandOver() {
-  Settle();
-  if (failed_ || !file_) {
-    buffer_.clear();
-    return false;
-  }
-  const std::size_t size = buffer_.size();
-  flushed_size_ += static_cast<std::int64_t>(size);
-  unsettled_ = true;
-  writer_->Write(std::move(buffer_), size);
-  buffer_ = writer_->Free();
-  buffer_.clear();
-  return true;
-}
-
 bool SwapStore::FlushBuffer() {
-  Settle();
   if (failed_ || !file_) {
     buffer_.clear();
     return false;
@@ -132,13 +98,7 @@ void SwapStore::Put(const char* data, std::size_t n) {
     buffer_.append(data, take);
     data += take;
     n -= take;
-    if (buffer_.size() == buffer_size_) {
-      if (writer_ && at_end_) {
-        HandOver();
-      } else {
-        FlushBuffer();
-      }
-    }
+    if (buffer_.size() == buffer_size_) FlushBuffer();
   }
 }
 
@@ -171,9 +131,16 @@ void ReleaseText(TopicBody& body) {
 
 }  // namespace
 
-void SwapStore::SwapOut(TopicBody& body) {
+void SwapStore::SwapOut(TopicBody& body, Stream stream) {
   if (body.Swapped) return;
-  if (body.SwapPos == -1) {
+  if (body.SwapPos == -1 && stream == Stream::kSide && Size() >= 0) {
+    const auto at = static_cast<std::uint32_t>(side_.size());
+    WriteRecord(body, [this](const char* data, std::size_t n) { side_.append(data, n); });
+    body.SwapPos = kWaitingPos;
+    body.SwapLength = static_cast<std::uint32_t>(side_.size() - at);
+    side_bodies_.emplace_back(&body, at);
+    if (side_.size() >= buffer_size_) WriteSideStream();
+  } else if (body.SwapPos == -1) {
     body.SwapPos = Size();
     if (body.SwapPos >= 0) {
       WriteRecord(body, [this](const char* data, std::size_t n) { Put(data, n); });
@@ -184,21 +151,14 @@ void SwapStore::SwapOut(TopicBody& body) {
   body.Swapped = true;
 }
 
-void SwapStore::TakeRecord(TopicBody& body, std::string* record) {
-  WriteRecord(body, [record](const char* data, std::size_t n) { record->append(data, n); });
-  ReleaseText(body);
-}
-
-void SwapStore::SwapOutRecord(TopicBody& body, std::string_view record) {
-  if (body.Swapped) return;
-  if (body.SwapPos == -1) {
-    body.SwapPos = Size();
-    if (body.SwapPos >= 0) {
-      Put(record.data(), record.size());
-      body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
-    }
-  }
-  body.Swapped = true;
+void SwapStore::WriteSideStream() {
+  if (side_bodies_.empty()) return;
+  // The records follow what is written so far; in the error state they get no place.
+  const std::int64_t base = Size();
+  for (const auto& [body, at] : side_bodies_) body->SwapPos = base < 0 ? -1 : base + at;
+  if (base >= 0) Put(side_.data(), side_.size());
+  side_.clear();
+  side_bodies_.clear();
 }
 
 // Records are read back in directory order, which mostly follows the order they were
@@ -207,7 +167,6 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   std::string_view record;
   if (window_.Find(pos, length, &record)) return record;
   char* const bytes = window_.Start(length);
-  Settle();
   if (failed_) return {};
   int error = 0;
   at_end_ = false;
@@ -228,16 +187,12 @@ std::string_view SwapStore::Record(std::int64_t pos, std::size_t length) {
   return std::string_view(bytes, length);
 }
 
-void SwapStore::CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length) {
+void SwapStore::CheckReadable(const TopicBody& body) {
+  if (body.SwapPos == kWaitingPos) WriteSideStream();
   // Without a record, or with a stream that failed (the record may be incomplete and reads
   // are skipped), the lines cannot be brought back.
-  if (swap_pos < 0 || swap_length < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
+  if (body.SwapPos < 0 || body.SwapLength < 3 || failed_ || !file_) OrderlyStop(kSwappingError);
   if (!FlushBuffer()) OrderlyStop(kSwappingError);
-}
-
-void SwapStore::ReadFailed(int error) {
-  Fail("read", error);
-  OrderlyStop(kSwappingError);
 }
 
 bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored) {
@@ -258,16 +213,101 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
   return true;
 }
 
-SwapStore::Written SwapStore::WrittenSoFar() const {
-  // What was handed to the writer is in the file once it is idle.
-  if (writer_) writer_->Drain();
-  return {file_.get(), flushed_size_, buffer_};
+void SwapStore::PlanReads(const std::vector<Place>& records) {
+  plan_.clear();
+  blocks_.clear();
+  next_planned_ = 0;
+  waiting_bytes_ = 0;
+  plan_.reserve(records.size());
+  for (const Place& r : records) plan_.push_back({r.pos, r.length, kNone, kNone, nullptr});
+  // Records lie back to back: the one that follows a record in the file starts where it ends.
+  std::vector<std::uint32_t> by_place(plan_.size());
+  for (std::size_t i = 0; i < by_place.size(); ++i) by_place[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_place.begin(), by_place.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return plan_[a].pos < plan_[b].pos; });
+  for (std::size_t k = 0; k + 1 < by_place.size(); ++k) {
+    Planned& here = plan_[by_place[k]];
+    if (here.pos + here.length == plan_[by_place[k + 1]].pos) here.next_in_file = by_place[k + 1];
+  }
+}
+
+bool SwapStore::ReadAt(std::int64_t pos, char* into, std::size_t n, std::size_t* got, int* error) {
+  *got = 0;
+  while (*got < n) {
+    const std::ptrdiff_t r =
+        file_->ReadAt(into + *got, n - *got, pos + static_cast<std::int64_t>(*got), error);
+    if (r < 0) return false;
+    if (r == 0) break;
+    *got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool SwapStore::ReadPlanned(std::size_t first) {
+  // The records that follow in the file, as long as they are still to come, soon enough, and
+  // not read in yet.
+  std::size_t total = plan_[first].length;
+  std::size_t count = 1;
+  for (std::uint32_t j = plan_[first].next_in_file;
+       j != kNone && j > first && j - first <= kReadWithin && plan_[j].bytes == nullptr &&
+       total + plan_[j].length <= kMostPerRead &&
+       waiting_bytes_ + total + plan_[j].length <= kMostWaiting;
+       j = plan_[j].next_in_file) {
+    total += plan_[j].length;
+    ++count;
+  }
+  Block block{std::make_unique_for_overwrite<char[]>(total), 0};
+  std::size_t got = 0;
+  int error = 0;
+  bool ok = ReadAt(plan_[first].pos, block.bytes.get(), total, &got, &error);
+  if ((!ok || got < plan_[first].length) && count > 1) {
+    // Whether a record can be read must not depend on the records read with it.
+    ok = ReadAt(plan_[first].pos, block.bytes.get(), plan_[first].length, &got, &error);
+  }
+  if (!ok || got < plan_[first].length) {
+    Fail("read", ok ? 0 : error);  // 0: the file ends inside the record
+    return false;
+  }
+  const auto index = static_cast<std::uint32_t>(blocks_.size());
+  std::size_t at = 0;
+  for (std::uint32_t j = static_cast<std::uint32_t>(first);
+       count > 0 && at + plan_[j].length <= got; j = plan_[j].next_in_file, --count) {
+    plan_[j].bytes = block.bytes.get() + at;
+    plan_[j].block = index;
+    at += plan_[j].length;
+    ++block.waiting;
+  }
+  waiting_bytes_ += at;
+  blocks_.push_back(std::move(block));
+  return true;
+}
+
+std::string_view SwapStore::PlannedRecord(std::int64_t pos, std::size_t length, bool* planned) {
+  *planned = false;
+  if (next_planned_ >= plan_.size()) return {};
+  const std::size_t i = next_planned_;
+  Planned& p = plan_[i];
+  if (p.pos != pos || p.length != length) return {};
+  *planned = true;
+  ++next_planned_;
+  if (p.bytes == nullptr && (failed_ || !ReadPlanned(i))) return {};
+  const std::string_view record(p.bytes, p.length);
+  // The block goes once its last record is read out; the record stays valid until the next
+  // read, as a record from the window does.
+  waiting_bytes_ -= p.length;
+  Block& block = blocks_[p.block];
+  if (--block.waiting == 0) {
+    done_block_ = std::move(block.bytes);
+  }
+  return record;
 }
 
 SwapStore::Stored SwapStore::Read(const TopicBody& body) {
   CheckReadable(body);
   // The whole record at once: the count, the lines, the subtitle.
-  const std::string_view record = Record(body.SwapPos, body.SwapLength);
+  bool planned = false;
+  std::string_view record = PlannedRecord(body.SwapPos, body.SwapLength, &planned);
+  if (!planned) record = Record(body.SwapPos, body.SwapLength);
   if (record.empty()) OrderlyStop(kSwappingError);
   Stored stored{};
   if (!Parse(record, body.Lines.size(), &stored)) OrderlyStop(kSwappingError);
@@ -283,10 +323,13 @@ void SwapStore::SwapIn(TopicBody& body) {
 }
 
 void SwapStore::Finish() {
-  Settle();
-  writer_.reset();
+  side_.clear();
+  side_bodies_.clear();
   buffer_.clear();
   window_.Forget();
+  plan_.clear();
+  blocks_.clear();
+  done_block_.reset();
   if (!file_) return;
   int error = 0;
   if (!file_->Seek(0, &error)) {
@@ -297,6 +340,20 @@ void SwapStore::Finish() {
   if (!file_->Close(&error)) Fail("close", error);
   file_.reset();
   flushed_size_ = 0;
+}
+
+std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
+                                           SwapStore& swap) {
+  auto entry = std::make_unique<TopicEntry>();
+  entry->Name = name;
+  entry->Number = 0;
+  entry->Body = body ? std::move(body) : std::make_unique<TopicBody>();
+  // Table topics ("#" and their number) are named before every entry of the list, so they
+  // are read first and one after the other: they go to a stream of their own.
+  swap.SwapOut(*entry->Body,
+               name.view().starts_with('#') ? SwapStore::Stream::kSide : SwapStore::Stream::kMain);
+  if (entry->Body->Title.empty()) entry->Body->Title = name;
+  return entry;
 }
 
 }  // namespace wrenbic

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "help/read_window.h"
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/ordered_writer.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -23,21 +23,19 @@ namespace wrenbic {
 // size query gives -1. The failure is reported on the console once, when it happens.
 class SwapStore {
  public:
-  // Creates the file anew with a buffer of `buffer_size` bytes. With `writers` that have
-  // threads, one of them writes each full buffer while the next one is filled; a failed write
-  // is then reported when the buffer after it is handed over (or when the store is next
-  // read, flushed or finished), one buffer later than without.
-  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size,
-            WorkerPool* writers = nullptr);
+  // Creates the file anew with a buffer of `buffer_size` bytes.
+  SwapStore(FileSystem& fs, Console& console, std::string name, std::size_t buffer_size);
   ~SwapStore();
 
   // Moves the body's lines and subtitle out of memory; writes the record the first time only.
-  void SwapOut(TopicBody& body);
-  // SwapOut in two halves, for a body finished on another thread: TakeRecord appends the
-  // record SwapOut would write to *record and leaves the body as SwapOut does, only not yet
-  // swapped out; SwapOutRecord then writes that record for it, in the run's order.
-  static void TakeRecord(TopicBody& body, std::string* record);
-  void SwapOutRecord(TopicBody& body, std::string_view record);
+  // Records of the side stream wait in a buffer of their own and go into the file together,
+  // a buffer at a time, so that records read one after the other lie together in the file
+  // even when they were made between those of the main stream. A record there has its place
+  // (SwapPos) once its buffer is written out.
+  enum class Stream { kMain, kSide };
+  void SwapOut(TopicBody& body, Stream stream = Stream::kMain);
+  // Writes out the records waiting in the side stream, so that every record has its place.
+  void WriteSideStream();
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
   // record.
   void SwapIn(TopicBody& body);
@@ -50,31 +48,21 @@ class SwapStore {
     std::string_view subtitle;
   };
   Stored Read(const TopicBody& body);
+  // Says in which order the records will be read: the records at `records[0]`,
+  // `records[1]`, ... (their places and lengths). Reads of them in that order then take in
+  // each record once, in large blocks: a read goes on over the records that follow in the
+  // file as long as they are wanted soon, and what it brought waits in memory, within a
+  // bound, until it is wanted. Reads of other records, or out of that order, are served as
+  // before.
+  struct Place {
+    std::int64_t pos;
+    std::uint32_t length;
+  };
+  void PlanReads(const std::vector<Place>& records);
   // Takes a record apart: true, with `stored` set, when it holds `count` counted texts and
   // the subtitle and nothing more.
   static bool Parse(std::string_view record, std::size_t count, Stored* stored);
 
-  // What a SwapReader needs to read the records written so far from other threads while
-  // this store goes on: the file (null when there is none), how many of its bytes are
-  // written, and a copy of the bytes still pending in the buffer.
-  struct Written {
-    ByteFile* file = nullptr;
-    std::int64_t flushed = 0;
-    std::string pending;
-  };
-  Written WrittenSoFar() const;
-  // The part of Read that depends on the store's state, for the store's own thread before it
-  // uses a record that a SwapReader read: "Swapping error 2" (exit 1) when the body has no
-  // record, the store has failed, or the pending bytes cannot be written out.
-  void CheckReadable(const TopicBody& body) { CheckReadable(body.SwapPos, body.SwapLength); }
-  // The same for a body whose record has this place and length.
-  void CheckReadable(std::int64_t swap_pos, std::uint32_t swap_length);
-  // Reports that a SwapReader could not read a record (error 0: the file ends inside it) and
-  // stops the run with "Swapping error 2", as Read does.
-  [[noreturn]] void ReadFailed(int error);
-  // Waits until the buffers handed to the writer are written, and reports a failed write. Reading
-  // the file needs it; the store's own reads and flushes do it.
-  void Settle();
   // Empties the file and closes it (the run deletes it afterwards).
   void Finish();
 
@@ -87,12 +75,21 @@ class SwapStore {
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
   bool FlushBuffer();
-  // Hands the full buffer to the writer; false in the error state.
-  bool HandOver();
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
   std::string_view Record(std::int64_t pos, std::size_t length);
   std::int64_t Size();
+  // The next planned record, when it is the one at `pos` of `length` bytes: its bytes, read
+  // now if they are not yet. Empty when it is not the next one, or in the error state when
+  // it cannot be read.
+  std::string_view PlannedRecord(std::int64_t pos, std::size_t length, bool* planned);
+  // Reads the records from plan_[first] on that follow each other in the file, as far as
+  // they are wanted soon; false when not even the first could be read.
+  bool ReadPlanned(std::size_t first);
+  bool ReadAt(std::int64_t pos, char* into, std::size_t n, std::size_t* got, int* error);
+  // "Swapping error 2" (exit 1) when the body has no record, the store has failed, or the
+  // pending bytes cannot be written out.
+  void CheckReadable(const TopicBody& body);
 
   Console& console_;
   std::string name_;
@@ -102,10 +99,37 @@ class SwapStore {
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
-  bool at_end_ = true;                     // the file position is at the end of the flushed bytes
-  ReadWindow window_;                      // the bytes read last
-  std::unique_ptr<OrderedWriter> writer_;  // null: the store's thread writes
-  bool unsettled_ = false;                 // a buffer was handed over since the last Settle
+  bool at_end_ = true;  // the file position is at the end of the flushed bytes
+  ReadWindow window_;   // the bytes read last
+  // The planned reads: the records in reading order, where each one's bytes wait once read
+  // (null: not read yet) and in which block; the record that follows each in the file.
+  struct Planned {
+    std::int64_t pos;
+    std::uint32_t length;
+    std::uint32_t next_in_file;  // kNone when no planned record follows it directly
+    std::uint32_t block;
+    const char* bytes;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t waiting = 0;  // its records not yet read out
+  };
+  std::vector<Planned> plan_;
+  std::size_t next_planned_ = 0;
+  std::vector<Block> blocks_;
+  std::size_t waiting_bytes_ = 0;       // of records read in but not yet read out
+  std::unique_ptr<char[]> done_block_;  // the block of the record read out last
+  // The side stream's records not yet written out, and the bodies they belong to with where
+  // each record starts in it.
+  static constexpr std::int64_t kWaitingPos = -2;
+  std::string side_;
+  std::vector<std::pair<TopicBody*, std::uint32_t>> side_bodies_;
 };
+
+// Creates the entry for a finished body: takes the body over, swaps its lines out to the
+// store, and titles it with the name when it has no title.
+std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
+                                           SwapStore& swap);
 
 }  // namespace wrenbic

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "help/swap_store.h"
 #include "platform/run_stop.h"
 #include "text/short_copy.h"
 
@@ -286,17 +285,6 @@ TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
 void TopicBody::AppendLine(std::string_view text) {
   CheckRoom(Lines.size(), "TopicBody.AddLine");
   Lines.push_back(text);
-}
-
-std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
-                                           SwapStore& swap) {
-  auto entry = std::make_unique<TopicEntry>();
-  entry->Name = name;
-  entry->Number = 0;
-  entry->Body = body ? std::move(body) : std::make_unique<TopicBody>();
-  swap.SwapOut(*entry->Body);
-  if (entry->Body->Title.empty()) entry->Body->Title = name;
-  return entry;
 }
 
 }  // namespace wrenbic

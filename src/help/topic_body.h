@@ -158,8 +158,6 @@ struct TopicBody {
   void AddLinkTargetFirst(const Text255& text) { LinkTargets.InsertFirst(text); }
 };
 
-class SwapStore;
-
 // A registered topic: its name (the directory's sort key), its number (0 until the document
 // is closed) and its body.
 struct TopicEntry {
@@ -167,10 +165,5 @@ struct TopicEntry {
   std::uint16_t Number = 0;
   std::unique_ptr<TopicBody> Body;
 };
-
-// Creates the entry for a finished body: takes the body over, swaps its lines out to the
-// store, and titles it with the name when it has no title.
-std::unique_ptr<TopicEntry> MakeTopicEntry(const Text255& name, std::unique_ptr<TopicBody> body,
-                                           SwapStore& swap);
 
 }  // namespace wrenbic

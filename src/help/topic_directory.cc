@@ -6,7 +6,6 @@
 
 #include "platform/run_stop.h"
 #include "platform/serial_number.h"
-#include "platform/task_group.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
@@ -45,19 +44,14 @@ std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
 // entries come, and growing would copy them all again midway.
 TopicDirectory::TopicDirectory() { entries_.reserve(kInitialRoom); }
 
-TopicDirectory::NameKey TopicDirectory::KeyOf(std::string_view name) {
-  return NameKey{UpperPrefix(name), UpperPrefix(name, 8), name.empty()};
-}
-
 void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
-  const NameKey key = KeyOf(entry->Name.view());
-  Insert(std::move(entry), key);
-}
-
-void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key) {
   CheckRoom(entries_.size(), "TopicDirectory.Insert");
-  entries_.push_back(Slot{std::move(entry), key.prefix, key.next,
-                          static_cast<std::uint32_t>(next_seq_++), key.absent});
+  const std::string_view name = entry->Name.view();
+  const std::uint64_t prefix = UpperPrefix(name);
+  const std::uint64_t next = UpperPrefix(name, 8);
+  const bool absent = name.empty();
+  entries_.push_back(
+      Slot{std::move(entry), prefix, next, static_cast<std::uint32_t>(next_seq_++), absent});
   index_.Reset();  // it views the names where they were
   state_ = NextSerialNumber();
 }
@@ -80,7 +74,7 @@ int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
 // their upper-case form; equal names with the later registration first. The registration
 // sequence makes the order total, so entries appended after an earlier sort are sorted on
 // their own and merged in.
-void TopicDirectory::Sort(WorkerPool* sorters) const {
+void TopicDirectory::Sort() const {
   if (sorted_ == entries_.size()) return;
   auto before = [](const Slot& x, const Slot& y) {
     const int c = CompareNames(x, y);
@@ -88,29 +82,7 @@ void TopicDirectory::Sort(WorkerPool* sorters) const {
     return x.absent ? x.seq < y.seq : x.seq > y.seq;
   };
   const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  const std::size_t unsorted = entries_.size() - sorted_;
-  // The order is total, so sorting parts apart and merging them gives the same order.
-  constexpr std::size_t kLeastPart = 2048;
-  const std::size_t parts =
-      sorters == nullptr ? 1
-                         : std::min<std::size_t>(sorters->threads() + 1,
-                                                 std::max<std::size_t>(unsorted / kLeastPart, 1));
-  if (parts <= 1) {
-    std::sort(middle, entries_.end(), before);
-  } else {
-    std::vector<std::ptrdiff_t> bounds;
-    for (std::size_t k = 0; k <= parts; ++k) {
-      bounds.push_back(static_cast<std::ptrdiff_t>(unsorted * k / parts));
-    }
-    ParallelFor(*sorters, parts, 1, [&](std::size_t begin, std::size_t end, std::size_t) {
-      for (std::size_t k = begin; k < end; ++k) {
-        std::sort(middle + bounds[k], middle + bounds[k + 1], before);
-      }
-    });
-    for (std::size_t k = 1; k < parts; ++k) {
-      std::inplace_merge(middle, middle + bounds[k], middle + bounds[k + 1], before);
-    }
-  }
+  std::sort(middle, entries_.end(), before);
   std::inplace_merge(entries_.begin(), middle, entries_.end(), before);
   sorted_ = entries_.size();
   index_.Reset();
@@ -177,8 +149,8 @@ std::string_view TopicDirectory::UpperName(std::size_t pos) const {
   return PrefixIndex().UpperName(pos);
 }
 
-void TopicDirectory::Renumber(WorkerPool* sorters) {
-  Sort(sorters);
+void TopicDirectory::Renumber() {
+  Sort();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     entries_[i].entry->Number = static_cast<std::uint16_t>(i + 1);
   }

@@ -10,7 +10,6 @@
 #include "help/name_prefix_index.h"
 #include "help/topic_body.h"
 #include "platform/serial_number.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -26,19 +25,8 @@ class TopicDirectory {
   TopicDirectory(const TopicDirectory&) = delete;
   TopicDirectory& operator=(const TopicDirectory&) = delete;
 
-  // What the order of a name is worked out from, besides the name itself.
-  struct NameKey {
-    std::uint64_t prefix;  // the first eight bytes of the upper-case name, as a number
-    std::uint64_t next;    // the eight bytes after them, likewise
-    bool absent;           // the name is empty
-  };
-  // The key of a name: for a thread that has the name at hand to work out ahead.
-  static NameKey KeyOf(std::string_view name);
-
   // Error 214 when the directory already holds the most entries a list may hold.
   void Insert(std::unique_ptr<TopicEntry> entry);
-  // Insert, with the key of the entry's name already worked out.
-  void Insert(std::unique_ptr<TopicEntry> entry, const NameKey& key);
 
   // The first position whose entry does not compare less than `name`; *found tells whether
   // the entry there compares equal. `name` is compared by its upper-case form.
@@ -54,30 +42,20 @@ class TopicDirectory {
   // The prefix index over the sorted names, built on first use after a change.
   const NamePrefixIndex& PrefixIndex() const;
 
-  // Walks over every entry in order reach entries and bodies scattered in memory: a walk
-  // that asks for the entry some positions ahead (and for its body a few positions later,
-  // once the entry is there) does not wait for memory at each one. Both only start the
-  // fetching; positions past the end are ignored.
+  // Walks over every entry in order reach entries scattered in memory: a walk that asks for
+  // the entry some positions ahead does not wait for memory at each one. This only starts
+  // the fetching; positions past the end are ignored.
   void PrefetchEntry(std::size_t pos) const {
     if (pos >= entries_.size()) return;
     const TopicEntry* entry = entries_[pos].entry.get();
     __builtin_prefetch(entry);
     __builtin_prefetch(&entry->Body);
   }
-  void PrefetchBody(std::size_t pos) const {
-    if (pos >= entries_.size()) return;
-    const TopicBody* body = entries_[pos].entry->Body.get();
-    if (body == nullptr) return;
-    __builtin_prefetch(&body->LinkTargets);
-    __builtin_prefetch(&body->SwapLength);
-  }
-  // How far ahead walks ask for entries and for bodies.
+  // How far ahead walks ask for entries.
   static constexpr std::size_t kEntriesAhead = 16;
-  static constexpr std::size_t kBodiesAhead = 8;
 
-  // Sets every entry's Number to its 1-based position. With a pool that has threads, the
-  // entries are put in order by its threads and this one together.
-  void Renumber(WorkerPool* sorters = nullptr);
+  // Sets every entry's Number to its 1-based position.
+  void Renumber();
   // Empties the directory.
   void Clear();
   // Empties the directory without freeing its entries, for a process that ends right after
@@ -101,7 +79,7 @@ class TopicDirectory {
     bool absent;           // the entry has no name
   };
   static int CompareNames(const Slot& x, const Slot& y);
-  void Sort(WorkerPool* sorters = nullptr) const;
+  void Sort() const;
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order

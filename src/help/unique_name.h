@@ -14,7 +14,7 @@ namespace wrenbic {
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console);
 // UniqueName for a name whose UsedNames::HashOfName is `hash`: true when the name itself was
 // free (it is taken now, and stays as it is); otherwise false, with *unique set to what
-// UniqueName gives. A thread that makes many names unique need not copy the common ones.
+// UniqueName gives, so that the common name that is free is not copied.
 bool MakeUnique(const Text255& name, std::uint32_t hash, UsedNames& used, Console& console,
                 Text255* unique);
 

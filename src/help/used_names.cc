@@ -72,6 +72,11 @@ void UsedNames::Grow() {
   }
 }
 
+void UsedNames::Release() {
+  std::vector<Slot>().swap(slots_);
+  std::string().swap(texts_);
+}
+
 void UsedNames::Clear() {
   std::vector<Slot>(kInitialSlots).swap(slots_);
   std::string().swap(texts_);

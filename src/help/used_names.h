@@ -26,15 +26,13 @@ class UsedNames {
   bool TryInsert(std::string_view upper, std::uint32_t hash);
 
   // The hash under which the upper-case form of `name` is kept, worked out from `name`
-  // itself, and a start on fetching the slot where the search for that hash begins. A thread
-  // that makes many names unique in a row asks for the slots a few names ahead: the table
-  // is large, and its slots are reached in no order.
+  // itself.
   static std::uint32_t HashOfName(std::string_view name);
-  void Prefetch(std::uint32_t hash) const {
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-  }
   std::size_t size() const { return count_; }
   void Clear();
+  // Gives all the memory back, once no name is to be made unique any more: only size() may
+  // be asked afterwards.
+  void Release();
 
   // The first suffix number that the suffix search from `upper` (a held name) has to try;
   // 1 when none was handed out before.

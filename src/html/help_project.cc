@@ -1,6 +1,6 @@
 #include "html/help_project.h"
 
-#include <set>
+#include <algorithm>
 
 #include "html/code_page_437.h"
 #include "html/html_text.h"
@@ -35,35 +35,62 @@ void Item(std::string* out, std::string_view name, unsigned number) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, unsigned>> JumpsOf(const HelpTopic& topic) {
-  std::vector<std::string> texts(topic.jumps.size());
-  for (const HelpSpan& span : topic.spans) {
-    if (span.jump >= 0) texts[static_cast<std::size_t>(span.jump)] += topic.Text(span);
+namespace {
+
+// Places topic `at` in the contents with what it lists below it, each topic not placed yet.
+ContentsEntry Place(const SiteCatalog& catalog, std::size_t at, std::vector<bool>& placed) {
+  const CatalogTopic& topic = catalog.topics()[at];
+  placed[at] = true;
+  ContentsEntry entry{topic.citation.name, topic.number, {}};
+  const TopicKind kind = topic.citation.kind;
+  if (kind != TopicKind::kInterruptList && kind != TopicKind::kInterruptIndex &&
+      kind != TopicKind::kCategory) {
+    return entry;
   }
-  std::vector<std::pair<std::string, unsigned>> jumps;
-  std::set<unsigned> seen;
-  for (std::size_t k = 0; k < topic.jumps.size(); ++k) {
-    if (seen.insert(topic.jumps[k]).second) jumps.emplace_back(texts[k], topic.jumps[k]);
+  // The tables' page lists the tables beside the entries that hold them; those have their
+  // own places.
+  const bool tables = topic.citation.cite.starts_with("Tables");
+  std::vector<std::size_t> below;
+  for (const std::uint32_t number : topic.links) {
+    const std::ptrdiff_t to = catalog.Find(number);
+    if (to < 0 || placed[static_cast<std::size_t>(to)]) continue;
+    const TopicKind what = catalog.topics()[static_cast<std::size_t>(to)].citation.kind;
+    const bool fits = kind == TopicKind::kInterruptList
+                          ? what == TopicKind::kInterruptIndex
+                          : (what == TopicKind::kTable) == tables && !IsBuiltIn(what);
+    if (!fits) continue;
+    placed[static_cast<std::size_t>(to)] = true;
+    below.push_back(static_cast<std::size_t>(to));
   }
-  return jumps;
+  if (tables) {
+    std::stable_sort(below.begin(), below.end(), [&](std::size_t a, std::size_t b) {
+      return catalog.topics()[a].citation.lookup < catalog.topics()[b].citation.lookup;
+    });
+  }
+  for (const std::size_t to : below) {
+    placed[to] = false;
+    entry.below.push_back(Place(catalog, to, placed));
+  }
+  return entry;
 }
 
-std::vector<ContentsEntry> Contents(const SiteCatalog& catalog, const HelpTopic& start,
-                                    const std::function<const HelpTopic&(std::size_t)>& read) {
+}  // namespace
+
+std::vector<ContentsEntry> Contents(const SiteCatalog& catalog) {
+  const std::vector<CatalogTopic>& topics = catalog.topics();
+  std::vector<bool> placed(topics.size(), false);
   std::vector<ContentsEntry> contents;
-  for (auto& [name, number] : JumpsOf(start)) {
+  contents.push_back(Place(catalog, 0, placed));
+  for (const std::uint32_t number : topics[0].links) {
     const std::ptrdiff_t at = catalog.Find(number);
-    if (at < 0) continue;
-    ContentsEntry entry{name, number, {}};
-    const HelpTopic& target = read(static_cast<std::size_t>(at));
-    for (auto& [text, below] : JumpsOf(target)) {
-      const std::ptrdiff_t to = catalog.Find(below);
-      if (to < 0) continue;
-      const std::string& heading = catalog.topics()[static_cast<std::size_t>(to)].heading;
-      entry.below.emplace_back(heading.empty() ? text : heading, below);
-    }
-    contents.push_back(std::move(entry));
+    if (at < 0 || placed[static_cast<std::size_t>(at)]) continue;
+    contents.push_back(Place(catalog, static_cast<std::size_t>(at), placed));
   }
+  ContentsEntry others{"Other topics", 0, {}};
+  for (std::size_t i = 0; i < topics.size(); ++i) {
+    if (!placed[i]) others.below.push_back({topics[i].citation.name, topics[i].number, {}});
+  }
+  if (!others.below.empty()) contents.push_back(std::move(others));
   return contents;
 }
 
@@ -99,17 +126,28 @@ void RenderHelpProject(const SiteCatalog& catalog, const std::vector<std::string
   for (const std::string& file : files) out->append(file).append("\n");
 }
 
-void RenderHelpContents(const std::vector<ContentsEntry>& contents, std::string* out) {
-  out->append(kSitemapStart);
+namespace {
+
+void RenderEntries(const std::vector<ContentsEntry>& entries, std::string* out) {
   out->append("<UL>\n");
-  for (const ContentsEntry& entry : contents) {
-    Item(out, entry.name, entry.number);
-    if (entry.below.empty()) continue;
-    out->append("<UL>\n");
-    for (const auto& [name, number] : entry.below) Item(out, name, number);
-    out->append("</UL>\n");
+  for (const ContentsEntry& entry : entries) {
+    if (entry.number != 0) {
+      Item(out, entry.name, entry.number);
+    } else {
+      out->append("<LI><OBJECT type=\"text/sitemap\">\n");
+      Param(out, "Name", entry.name, true);
+      out->append("</OBJECT>\n");
+    }
+    if (!entry.below.empty()) RenderEntries(entry.below, out);
   }
   out->append("</UL>\n");
+}
+
+}  // namespace
+
+void RenderHelpContents(const std::vector<ContentsEntry>& contents, std::string* out) {
+  out->append(kSitemapStart);
+  RenderEntries(contents, out);
   out->append(kSitemapEnd);
 }
 
@@ -120,15 +158,16 @@ void RenderHelpIndex(const SiteCatalog& catalog, const std::vector<KeywordEntry>
   out->append("<UL>\n");
   for (const KeywordEntry& entry : index) {
     if (entry.topics.size() == 1) {
-      Item(out, entry.keyword, topics[entry.topics[0]].number);
+      const CatalogTopic& topic = topics[entry.topics[0]];
+      Item(out, entry.keyword == topic.title ? topic.citation.name : entry.keyword, topic.number);
       continue;
     }
     // A keyword of several topics: its name, then each topic's heading line and page.
     out->append("<LI><OBJECT type=\"text/sitemap\">\n");
     Param(out, "Name", entry.keyword, true);
     for (const std::size_t topic : entry.topics) {
-      const std::string& heading = topics[topic].heading;
-      Param(out, "Name", heading.empty() ? entry.keyword : heading, true);
+      const std::string& name = topics[topic].citation.name;
+      Param(out, "Name", name.empty() ? entry.keyword : name, true);
       Param(out, "Local", Page(topics[topic].number), false);
     }
     out->append("</OBJECT>\n");

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "help/help_topic.h"
 #include "html/keyword_index.h"
 #include "html/site_catalog.h"
 
@@ -21,27 +19,25 @@ namespace wrenbic {
 void RenderHelpProject(const SiteCatalog& catalog, const std::vector<std::string>& files,
                        std::string* out);
 
-// One entry of the contents: a jump of the start page and the jumps of its target.
+// One entry of the contents: a topic (or, with number 0, a heading of its own) and the
+// entries below it.
 struct ContentsEntry {
-  std::string name;                                     // the jump's text
-  unsigned number;                                      // its target
-  std::vector<std::pair<std::string, unsigned>> below;  // each target's heading line
+  std::string name;
+  unsigned number = 0;
+  std::vector<ContentsEntry> below;
 };
 
-// The contents: the start page's jumps, each with its target's own jumps below it. Jumps to
-// numbers no topic has are left out, and so is a target listed already at the same level.
-// `read` gives the topic at a catalog index.
-std::vector<ContentsEntry> Contents(const SiteCatalog& catalog, const HelpTopic& start,
-                                    const std::function<const HelpTopic&(std::size_t)>& read);
+// The contents, every topic in them once: the start page, then the start page's jumps in
+// order; below the interrupts' titles each interrupt's page, below that each entry of the
+// interrupt; below each category page the topics it lists (below the tables' page the tables,
+// by number); last, under "Other topics", every topic that none of these reach. So their
+// size is that of the topics' names.
+std::vector<ContentsEntry> Contents(const SiteCatalog& catalog);
 
 // intwin.hhc.
 void RenderHelpContents(const std::vector<ContentsEntry>& contents, std::string* out);
 // intwin.hhk: each keyword with its topic, or with each of its topics by heading line.
 void RenderHelpIndex(const SiteCatalog& catalog, const std::vector<KeywordEntry>& index,
                      std::string* out);
-
-// The jumps of a topic in order, each with its text and target; a target met before is
-// left out.
-std::vector<std::pair<std::string, unsigned>> JumpsOf(const HelpTopic& topic);
 
 }  // namespace wrenbic

@@ -110,8 +110,9 @@ void AppendJsString(std::string* out, std::string_view text) {
     } else {
       // Every code point of the table fits in four hex digits.
       static constexpr char kHex[] = "0123456789ABCDEF";
-      const char escape[6] = {'\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF],
-                              kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+      const char escape[6] = {
+          '\\',          'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF],
+          kHex[cp & 0xF]};
       out->append(escape, sizeof escape);
     }
   }

@@ -47,10 +47,15 @@ void BeginPage(std::string* out, std::string_view title, const PagePlace& place,
   Button(out, place, previous, "prev", "Previous");
   out->append("\n");
   Button(out, place, next, "next", "Next");
-  out->append(
-      "\n<div class=\"search\"><input type=\"search\" id=\"search\" placeholder=\"Search\" "
-      "aria-label=\"Search the topics\" autocomplete=\"off\" spellcheck=\"false\">"
-      "<div id=\"results\" hidden></div></div>\n</nav>\n");
+  // Without scripts the search box is a way into the keyword index.
+  out->append("\n<form class=\"search\" role=\"search\" action=\"")
+      .append(place.root)
+      .append(
+          "keywords.html\"><input type=\"search\" id=\"search\" name=\"q\" "
+          "placeholder=\"Search: Enter opens the index\" aria-label=\"Search the topics\" "
+          "role=\"combobox\" aria-autocomplete=\"list\" aria-expanded=\"false\" "
+          "aria-controls=\"results\" autocomplete=\"off\" spellcheck=\"false\">"
+          "<div id=\"results\" hidden></div></form>\n</nav>\n");
 }
 
 void EndPage(std::string* out) { out->append("</body>\n</html>\n"); }

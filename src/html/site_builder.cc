@@ -8,10 +8,11 @@
 #include "html/chm_compiler.h"
 #include "html/help_project.h"
 #include "html/keyword_index.h"
-#include "html/search_data.h"
+#include "html/search_index.h"
 #include "html/site_assets.h"
 #include "html/site_catalog.h"
 #include "html/site_folder.h"
+#include "html/site_writer.h"
 #include "html/topic_page.h"
 #include "platform/run_stop.h"
 
@@ -47,6 +48,7 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
 
   SiteFolder site(tree, options.output);
   site.MakeFolder("topics");
+  site.MakeFolder("search");
   std::vector<std::string> files = {"index.html", "keywords.html"};
   files.reserve(topics.size() + 5);
 
@@ -55,47 +57,49 @@ SiteReport BuildSite(const SiteOptions& options, FolderTree& tree, ProgramRunner
   HelpTopic topic;
   std::string page;
   MissingJumps missing;
-  std::vector<ContentsEntry> contents;
+  SiteWriter writer(site);
+  SearchIndex search(catalog, [&](const std::string& path, std::string_view data) {
+    writer.Write(path, std::string(data));
+  });
   for (std::size_t i = 0; i < topics.size(); ++i) {
     if (!reader.Next(&topic)) Stop(kExitFailed, options.input + ": " + reader.Describe());
     page.clear();
     RenderTopicPage(topic, catalog, i, kTopicPage, &page, &missing);
     files.push_back(PagePath(topic.number));
-    site.Write(files.back(), page);
+    writer.Write(files.back(), std::move(page));
+    search.Add(i, topic);
     if (i == 0) {
       page.clear();
       RenderTopicPage(topic, catalog, i, kTopPage, &page, nullptr);
-      site.Write("index.html", page);
-      RtfReader again(document);
-      HelpTopic target;
-      contents = Contents(catalog, topic, [&](std::size_t at) -> const HelpTopic& {
-        again.Seek(topics[at].offset);
-        if (!again.Next(&target)) Stop(kExitFailed, options.input + ": " + again.Describe());
-        return target;
-      });
+      writer.Write("index.html", std::move(page));
     }
   }
+  // What is left to write needs the catalog only.
+  std::string().swap(document);
   const std::vector<KeywordEntry> keywords = KeywordIndex(catalog);
-  page.clear();
-  RenderKeywordPage(catalog, keywords, &page);
-  site.Write("keywords.html", page);
-  page.clear();
-  RenderSearchData(catalog, &page);
-  site.Write("search-data.js", page);
-  site.Write("search.js", kSearchScript);
-  site.Write("style.css", kStyleSheet);
-  for (const char* asset : {"search-data.js", "search.js", "style.css"}) files.push_back(asset);
+  const std::vector<KeywordPage> keyword_pages = KeywordPages(catalog, keywords);
+  for (std::size_t k = 0; k < keyword_pages.size(); ++k) {
+    page.clear();
+    RenderKeywordPage(catalog, keywords, keyword_pages, k, &page);
+    writer.Write(keyword_pages[k].file, std::move(page));
+    if (k > 0) files.push_back(keyword_pages[k].file);
+  }
+  search.Finish(&files);
+  writer.Write("search.js", std::string(kSearchScript));
+  writer.Write("style.css", std::string(kStyleSheet));
+  for (const char* asset : {"search.js", "style.css"}) files.push_back(asset);
 
   page.clear();
   RenderHelpProject(catalog, files, &page);
-  site.Write("intwin.hhp", page);
+  writer.Write("intwin.hhp", std::move(page));
   page.clear();
-  RenderHelpContents(contents, &page);
-  site.Write("intwin.hhc", page);
+  RenderHelpContents(Contents(catalog), &page);
+  writer.Write("intwin.hhc", std::move(page));
   page.clear();
   RenderHelpIndex(catalog, keywords, &page);
-  site.Write("intwin.hhk", page);
+  writer.Write("intwin.hhk", std::move(page));
 
+  writer.Finish();
   if (options.chm) {
     std::string failure;
     if (!CompileChm(runner, tree, site.path(), &failure)) {

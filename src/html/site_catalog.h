@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/citation.h"
+
 namespace wrenbic {
 
 // What the site needs to know of every topic before it writes any page.
@@ -16,10 +18,15 @@ struct CatalogTopic {
   std::vector<std::string> keywords;  // the "K" footnote's keywords
   std::string heading;                // the heading line's text
   std::string browse;                 // the "+" footnote
+  Citation citation;                  // how the site names it
+  // The targets of its jumps in order, each once, for the pages of links the converter makes
+  // (the start page, the interrupts' pages, the category and keyword pages); empty for the
+  // others.
+  std::vector<std::uint32_t> links;
 };
 
-// Every topic of a help source, read once through: their numbers, names and headings, and
-// the browse sequence.
+// Every topic of a help source, read once through: their numbers, names, headings and
+// citations, and the browse sequence. The first topic is the start page.
 class SiteCatalog {
  public:
   // Reads the document; false with *fault set ("byte N: expected ...") when it is not a

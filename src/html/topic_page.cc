@@ -1,6 +1,8 @@
 #include "html/topic_page.h"
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "html/html_text.h"
 
@@ -16,12 +18,33 @@ class SpanWriter {
              std::string* out, MissingJumps* missing)
       : topic_(topic), catalog_(catalog), place_(place), out_(*out), missing_(missing) {}
 
+  // On the pages of links, a jump whose text is its target's key shows the target's
+  // citation instead.
+  void CiteKeys() {
+    cited_.assign(topic_.jumps.size(), 0);
+    std::vector<std::string> texts(topic_.jumps.size());
+    for (const HelpSpan& span : topic_.spans) {
+      if (span.jump >= 0) texts[static_cast<std::size_t>(span.jump)] += topic_.Text(span);
+    }
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::ptrdiff_t at = catalog_.Find(topic_.jumps[k]);
+      if (at < 0) continue;
+      const CatalogTopic& target = catalog_.topics()[static_cast<std::size_t>(at)];
+      if (texts[k] == target.title && target.citation.cite != target.title) cited_[k] = 1;
+    }
+  }
+
   void Span(const HelpSpan& span) {
     if (span.jump != jump_) {
       CloseBold();
       CloseJump();
       if (span.jump >= 0) OpenJump(span.jump);
+      if (span.jump >= 0 && Cited(span.jump)) {
+        const std::ptrdiff_t at = catalog_.Find(topic_.jumps[static_cast<std::size_t>(span.jump)]);
+        AppendHtml(&out_, catalog_.topics()[static_cast<std::size_t>(at)].citation.cite);
+      }
     }
+    if (span.jump >= 0 && Cited(span.jump)) return;
     if (span.bold != bold_) {
       if (span.bold) {
         out_.append("<b>");
@@ -73,6 +96,9 @@ class SpanWriter {
     if (bold_) out_.append("</b>");
     bold_ = false;
   }
+  bool Cited(std::int32_t jump) const {
+    return !cited_.empty() && cited_[static_cast<std::size_t>(jump)] != 0;
+  }
 
   const HelpTopic& topic_;
   const SiteCatalog& catalog_;
@@ -83,15 +109,20 @@ class SpanWriter {
   bool linked_ = false;     // it is an <a>
   bool bold_ = false;
   std::int32_t counted_ = -1;  // the last jump counted
+  std::vector<char> cited_;    // per jump: shown as its target's citation
 };
 
-// The jump the first span of the next line with text belongs to (-1 for none).
-std::int32_t NextJump(const HelpTopic& topic, std::size_t line) {
-  for (std::size_t i = line + 1; i < topic.body.size(); ++i) {
+// For each body line, the jump the first span of the next line with text belongs to (-1 for
+// none), worked out in one pass from the end.
+std::vector<std::int32_t> NextJumps(const HelpTopic& topic) {
+  std::vector<std::int32_t> next(topic.body.size(), -1);
+  std::int32_t ahead = -1;
+  for (std::size_t i = topic.body.size(); i-- > 0;) {
+    next[i] = ahead;
     const std::span<const HelpSpan> spans = topic.Spans(topic.body[i]);
-    if (!spans.empty()) return spans.front().jump;
+    if (!spans.empty()) ahead = spans.front().jump;
   }
-  return -1;
+  return next;
 }
 
 }  // namespace
@@ -103,18 +134,30 @@ void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::si
   const auto number = [&](std::ptrdiff_t i) {
     return i < 0 ? 0u : catalog.topics()[static_cast<std::size_t>(i)].number;
   };
-  // A page needs a title: a topic without a heading line has its number as one.
+  // A page needs a title: a topic without a name has its number as one.
+  const Citation& citation = entry.citation;
   const std::string title =
-      entry.heading.empty() ? "Topic " + std::to_string(topic.number) : entry.heading;
+      citation.name.empty() ? "Topic " + std::to_string(topic.number) : citation.name;
   BeginPage(out, title, place, number(previous), number(next));
   SpanWriter writer(topic, catalog, place, out, missing);
+  if (IsBuiltIn(citation.kind) || citation.kind == TopicKind::kTable) writer.CiteKeys();
   out->append("<main>\n");
-  const bool heading = topic.heading.count > 0;
+  const bool heading = topic.heading.count > 0 || !citation.name.empty();
   const bool subtitle = topic.has_subtitle && topic.subtitle.count > 0;
   if (heading || subtitle) out->append("<header>\n");
   if (heading) {
+    // The heading shows the name: its own text, then the heading line's spans it ends with.
     out->append("<h1>");
-    for (const HelpSpan& span : topic.Spans(topic.heading)) writer.Span(span);
+    const std::size_t tail = entry.heading.size() - citation.heading_from;
+    AppendHtml(out, std::string_view(citation.name).substr(0, citation.name.size() - tail));
+    std::size_t skip = citation.heading_from;
+    for (HelpSpan span : topic.Spans(topic.heading)) {
+      const std::uint32_t cut = static_cast<std::uint32_t>(std::min<std::size_t>(skip, span.size));
+      skip -= cut;
+      span.begin += cut;
+      span.size -= cut;
+      if (span.size > 0) writer.Span(span);
+    }
     writer.EndBlock();
     out->append("</h1>\n");
   }
@@ -128,9 +171,10 @@ void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::si
   if (!topic.body.empty()) {
     // The line end after <pre> is not part of its text: an empty first line stays.
     out->append("<pre>\n");
+    const std::vector<std::int32_t> next_jumps = NextJumps(topic);
     for (std::size_t i = 0; i < topic.body.size(); ++i) {
       for (const HelpSpan& span : topic.Spans(topic.body[i])) writer.Span(span);
-      if (i + 1 < topic.body.size()) writer.LineEnd(NextJump(topic, i));
+      if (i + 1 < topic.body.size()) writer.LineEnd(next_jumps[i]);
     }
     writer.EndBlock();
     out->append("</pre>\n");

@@ -279,8 +279,7 @@ std::string DiskFileSystem::TemporaryName(const std::string& name, long pid) {
 }
 
 DiskFileSystem::~DiskFileSystem() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  DiscardLocked();
+  DiskFileSystem::DiscardOutputs();
   for (const Held& held : scratch_) KeepOnSignal(held.signal_slot);
 }
 
@@ -355,7 +354,6 @@ std::unique_ptr<OutputFile> DiskFileSystem::CreateOutput(const std::string& name
     return nullptr;
   }
 
-  std::lock_guard<std::mutex> lock(mutex_);
   RemoveLeftovers(name);
   const std::string temporary = TemporaryName(name, static_cast<long>(::getpid()));
   // Held before it exists, so that no signal can leave it behind; a name with our process id
@@ -385,7 +383,6 @@ std::unique_ptr<ByteFile> DiskFileSystem::CreateByteFile(const std::string& name
     *error = errno;
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   const int slot = RemoveOnSignal(path);
   const int fd = OpenFd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error, 0600);
   if (fd < 0) {
@@ -404,7 +401,6 @@ std::unique_ptr<ByteFile> DiskFileSystem::CreateByteFile(const std::string& name
 
 bool DiskFileSystem::Remove(const std::string& name, int* error) {
   const std::string path = Path(name);
-  std::lock_guard<std::mutex> lock(mutex_);
   auto scratch = std::find_if(scratch_.begin(), scratch_.end(),
                               [&](const Held& held) { return held.name == name; });
   if (scratch != scratch_.end()) {
@@ -430,13 +426,12 @@ bool DiskFileSystem::Remove(const std::string& name, int* error) {
 }
 
 bool DiskFileSystem::CommitOutputs(std::string* name, int* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
   while (!outputs_.empty()) {
     const Held& held = outputs_.front();
     if (::rename(Path(held.temporary).c_str(), Path(held.name).c_str()) != 0) {
       *error = errno;
       *name = held.name;
-      DiscardLocked();
+      DiscardOutputs();
       return false;
     }
     KeepOnSignal(held.signal_slot);
@@ -453,11 +448,6 @@ bool DiskFileSystem::CommitOutputs(std::string* name, int* error) {
 }
 
 void DiskFileSystem::DiscardOutputs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  DiscardLocked();
-}
-
-void DiskFileSystem::DiscardLocked() {
   for (const Held& held : outputs_) {
     ::unlink(Path(held.temporary).c_str());
     KeepOnSignal(held.signal_slot);

@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +50,7 @@ class ByteFile {
   // Reads up to n bytes at the current position; the count, or -1 on error.
   virtual std::ptrdiff_t Read(char* buf, std::size_t n, int* error) = 0;
   // Reads up to n bytes from position `pos` without moving the current position; the count
-  // (0 at or past the end), or -1 on error. Several threads may read so at once, also while
-  // one thread writes to the file elsewhere.
+  // (0 at or past the end), or -1 on error.
   virtual std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) = 0;
   virtual bool Seek(std::int64_t pos, int* error) = 0;
   // The file's size in bytes, or -1 on error.
@@ -101,8 +98,6 @@ class FileSystem {
   virtual void DiscardOutputs() {}
   // The names in the current folder, in byte order.
   virtual std::vector<std::string> ListNames() = 0;
-  // Whether a file may be created from one thread while another uses the file system.
-  virtual bool UsableFromThreads() const { return false; }
 };
 
 // Opens `name` for reading; when no file of exactly that name exists, opens the first name
@@ -145,7 +140,6 @@ class DiskFileSystem : public FileSystem {
   bool CommitOutputs(std::string* name, int* error) override;
   void DiscardOutputs() override;
   std::vector<std::string> ListNames() override;
-  bool UsableFromThreads() const override { return true; }  // each call is its own system call
 
   // "intwin.rtf" -> "intwin.rtf.<pid>.tmp": where the process `pid` writes that output.
   static std::string TemporaryName(const std::string& name, long pid);
@@ -153,7 +147,6 @@ class DiskFileSystem : public FileSystem {
  private:
   std::string Path(const std::string& name) const;
   void RemoveLeftovers(const std::string& name);
-  void DiscardLocked();
 
   struct Held {
     std::string name;       // the name the file takes (an output) or has (the scratch file)
@@ -164,29 +157,8 @@ class DiskFileSystem : public FileSystem {
     std::uint64_t inode = 0;
   };
   std::string folder_;
-  std::mutex mutex_;  // outputs may be created on another thread
   std::vector<Held> outputs_;
   std::vector<Held> scratch_;
-};
-
-// A file system held in memory, for tests and the fuzz target. Files are byte strings;
-// names listed in `folders` behave as folders in the way of a file.
-class MemoryFileSystem : public FileSystem {
- public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& name, int* error) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override;
-  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override;
-  bool Remove(const std::string& name, int* error) override;
-  std::vector<std::string> ListNames() override;
-
-  void Add(const std::string& name, std::string contents) { files[name] = std::move(contents); }
-  bool Exists(const std::string& name) const { return files.count(name) != 0; }
-  const std::string& Contents(const std::string& name) const { return files.at(name); }
-
-  std::map<std::string, std::string> files;
-  std::vector<std::string> folders;
-  // Names whose writes fail with ENOSPC once the file holds `full_after` bytes.
-  std::map<std::string, std::size_t> full_after;
 };
 
 }  // namespace wrenbic

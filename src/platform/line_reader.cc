@@ -60,14 +60,30 @@ std::size_t FindControl(const char* data, std::size_t from, std::size_t end) {
 
 }  // namespace
 
+// The mapped bytes already read are given back whenever they come to this many more.
+constexpr std::size_t kDropStep = 256 * 1024;
+
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
-    : file_(std::move(file)),
-      piece_size_(std::max<std::size_t>(buffer_size, 1)),
-      buffer_(piece_size_ + kViewSlack, '\0') {
+    : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {
+  std::string_view contents;
+  if (file_ != nullptr && file_->Map(&contents)) {
+    mapped_ = true;
+    data_ = contents.data();
+    end_ = contents.size();
+    return;
+  }
+  buffer_.assign(piece_size_ + kViewSlack, '\0');
+  data_ = buffer_.data();
   if (file_ == nullptr) eof_ = true;
 }
 
 bool LineReader::Fill() {
+  if (mapped_) {
+    // The whole file was there from the start.
+    eof_ = true;
+    pos_ = end_ = 0;
+    return false;
+  }
   if (eof_) return false;
   int error = 0;
   std::ptrdiff_t n = file_->Read(buffer_.data(), piece_size_, &error);
@@ -84,16 +100,20 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::AtEnd() {
+  if (mapped_ && !eof_ && pos_ - dropped_ >= kDropStep) {
+    file_->DropMapped(pos_);
+    dropped_ = pos_;
+  }
   while (true) {
     if (pos_ == end_ && !Fill()) return true;
     if (after_cr_) {
       after_cr_ = false;
-      if (buffer_[pos_] == kLf) {
+      if (data_[pos_] == kLf) {
         ++pos_;
         continue;
       }
     }
-    if (buffer_[pos_] == kEndOfFile) {
+    if (data_[pos_] == kEndOfFile) {
       eof_ = true;
       pos_ = end_ = 0;
       return true;
@@ -103,7 +123,7 @@ bool LineReader::AtEnd() {
 }
 
 void LineReader::EndLineAt(std::size_t i) {
-  const char end_char = buffer_[i];
+  const char end_char = data_[i];
   if (end_char == kEndOfFile) {
     // Ctrl-Z ends the file; the line before it is still a line.
     eof_ = true;
@@ -116,10 +136,12 @@ void LineReader::EndLineAt(std::size_t i) {
 
 bool LineReader::ReadLine(std::string_view* line) {
   if (AtEnd()) return false;
-  const char* data = buffer_.data();
-  // Most lines lie whole in the buffer and hold no mark: they are shown where they are.
+  const char* data = data_;
+  // Most lines lie whole in the buffer and hold no mark: they are shown where they are. In
+  // a mapped file the kViewSlack bytes behind the line must be the file's too.
   const std::size_t special = FindControl(data, pos_, end_);
-  if (special < end_ && kClasses[static_cast<unsigned char>(data[special])] == kStop) {
+  if (special < end_ && kClasses[static_cast<unsigned char>(data[special])] == kStop &&
+      (!mapped_ || special + kViewSlack <= end_)) {
     *line = std::string_view(data + pos_, std::min(special - pos_, Text255::kMax));
     EndLineAt(special);
     return true;
@@ -129,7 +151,7 @@ bool LineReader::ReadLine(std::string_view* line) {
   // kept, the rest is skipped.
   std::size_t length = 0;
   while (true) {
-    data = buffer_.data();
+    data = data_;
     std::size_t i = pos_;
     bool ended = false;
     while (i < end_) {

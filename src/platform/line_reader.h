@@ -16,8 +16,10 @@ namespace wrenbic {
 // marks of stored lines) are read as spaces. A read error ends the file; error() tells.
 class LineReader {
  public:
-  // The file is read in pieces of `buffer_size` bytes (tests use tiny buffers to put line
-  // ends across the pieces). A null file reads as an empty one.
+  // A file that can be mapped (InputFile::Map) is read where it lies, and the memory of what
+  // was read is given back in large steps; any other file is read in pieces of `buffer_size`
+  // bytes (tests use tiny buffers to put line ends across the pieces). A null file reads as
+  // an empty one.
   static constexpr std::size_t kBufferSize = 64 * 1024;
   explicit LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size = kBufferSize);
   // Reads the next line into *line; false at the end of the file (or after a read error).
@@ -40,7 +42,10 @@ class LineReader {
   void EndLineAt(std::size_t i);
   std::unique_ptr<InputFile> file_;
   std::size_t piece_size_;
-  std::string buffer_;  // a piece of the file, then kViewSlack bytes
+  std::string buffer_;          // a piece of the file, then kViewSlack bytes
+  const char* data_ = nullptr;  // the bytes read: buffer_, or the mapped file
+  bool mapped_ = false;
+  std::size_t dropped_ = 0;  // the mapped bytes given back so far
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;

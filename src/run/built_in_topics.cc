@@ -156,8 +156,8 @@ void MakeCategoryTopics(IndexTopics& topics, UsedNames& used, Console& console) 
   }
 }
 
-void ReadFilePlan(ListStores& stores, WorkerPool& pool, std::size_t stretch_bytes) {
-  ReadListFiles(kFilePlan, stores, pool, stretch_bytes);
+void ReadFilePlan(ListStores& stores) {
+  ReadListFiles(kFilePlan, stores);
   // The link goes to the title itself, whatever name the topic got, and is there even when
   // the file is absent. Reading the list adds nothing to the index topic, so the links come
   // after all the files.

@@ -12,10 +12,9 @@
 #include "help/used_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/worker_pool.h"
 #include "source/file_plan.h"
-#include "source/in_order_output.h"
 #include "source/index_topics.h"
+#include "source/reader_output.h"
 #include "text/text255.h"
 
 namespace wrenbic {
@@ -73,11 +72,10 @@ void MakeIndexTopic(IndexTopics& topics, FileSystem& fs, UsedNames& used, Consol
 // from the index topic.
 void MakeCategoryTopics(IndexTopics& topics, UsedNames& used, Console& console);
 
-// Reads every file of the file plan (ReadListFiles, with the pool's threads and stretches of
-// `stretch_bytes`), and links the titled files from the index topic, present or not. The main
-// list is read as interrup.lst or, when that cannot be opened, as its parts interrup.a,
-// interrup.b, ... up to the first part that cannot be opened.
-void ReadFilePlan(ListStores& stores, WorkerPool& pool, std::size_t stretch_bytes = 0);
+// Reads every file of the file plan (ReadListFiles), and links the titled files from the index
+// topic, present or not. The main list is read as interrup.lst or, when that cannot be opened, as
+// its parts interrup.a, interrup.b, ... up to the first part that cannot be opened.
+void ReadFilePlan(ListStores& stores);
 
 // Registers the built-in topics: the category topics, the keyword topics, the index topic and
 // the interrupt topics, in that order. The run holds none of their bodies afterwards.

@@ -16,8 +16,8 @@
 #include "run/built_in_topics.h"
 #include "run/thread_setting.h"
 #include "run/user_lists.h"
-#include "source/in_order_output.h"
 #include "source/index_topics.h"
+#include "source/reader_output.h"
 #include "text/upper_case.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
@@ -32,7 +32,7 @@ constexpr std::string_view kTopicSwapName = "topics.swp";
 // thousands of small writes a 2 KiB buffer would make into about a hundred.
 constexpr std::size_t kTopicSwapBuffer = 65536;
 constexpr std::string_view kDocumentName = "intwin.rtf";
-constexpr std::size_t kDocumentBuffer = 32768;
+constexpr std::size_t kDocumentBuffer = 128 * 1024;
 constexpr std::string_view kIncompleteLogName = "incomplt.log";
 
 // The run wants this much memory in all; what the platform lacks of it, it asks for as a disk
@@ -73,14 +73,11 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 
 // Everything one run owns, created in this order. Nothing outlives the run.
 struct RunStores {
-  RunStores(Platform& platform, std::size_t worker_threads)
-      : pool(worker_threads),
-        swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer,
-             &pool),
-        document(platform.files, std::string(kDocumentName), kDocumentBuffer, &pool),
+  explicit RunStores(Platform& platform)
+      : swap(platform.files, platform.console, std::string(kTopicSwapName), kTopicSwapBuffer),
+        document(platform.files, std::string(kDocumentName), kDocumentBuffer),
         log(platform.files, std::string(kIncompleteLogName)) {}
 
-  WorkerPool pool;
   SwapStore swap;
   UsedNames used_names;
   RtfDocument document;
@@ -96,8 +93,9 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   console.Line("");
   console.Line(Banner());
   console.Line("");
-  const std::size_t worker_threads =
-      ChooseWorkerThreads(platform.threads_setting, platform.worker_threads, console);
+  // The run works in one thread whatever count the setting gives; one that gives none is
+  // still reported.
+  ChooseWorkerThreads(platform.threads_setting, 0, console);
 
   for (const std::string& arg : args) {
     if (!AsksForUsage(arg)) continue;
@@ -113,7 +111,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   }
 
   *scratch_made = true;
-  auto stores = std::make_unique<RunStores>(platform, worker_threads);
+  auto stores = std::make_unique<RunStores>(platform);
   if (!stores->log.opened()) {
     // The run can do without the log, but the user should know why it stays missing.
     console.Line(std::string(kIncompleteLogName) + " cannot be created - " +
@@ -133,24 +131,23 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   MarkContext mark{console, stores->log};
   ListStores reading{platform.files, platform.memory, stores->used_names, stores->swap, directory,
                      mark,           topics};
-  ReadFilePlan(reading, stores->pool, platform.stretch_bytes);
+  ReadFilePlan(reading);
   RegisterBuiltInTopics(topics, directory, stores->swap);
 
   int error = 0;
   if (stores->log.opened() && !stores->log.Close(&error)) {
     Fatal(error, "closing " + std::string(kIncompleteLogName));
   }
-  // A failed write of the scratch file is reported before the document is written.
-  stores->swap.Settle();
+  // Every name is handed out: the names' table is not needed while the document is written.
+  stores->used_names.Release();
   DirectoryLinkResolver resolver(console);
   if (!platform.free_topics_at_end) stores->document.AbandonDirectoryAtClose();
-  stores->document.Close(console, stores->swap, stores->bold_words, resolver, stores->pool);
+  stores->document.Close(console, stores->swap, stores->bold_words, resolver);
 
   console.Line(std::to_string(stores->used_names.size()) + " topics processed.");
   errno = 0;
   if (!console.Flush()) Fatal(errno != 0 ? errno : EIO, "writing the console");
 
-  if (platform.free_topics_at_end) stores->used_names.Clear();
   stores->swap.Finish();
   if (!platform.files.Remove(std::string(kTopicSwapName), &error)) {
     Fatal(error, "deleting " + std::string(kTopicSwapName));
@@ -159,7 +156,6 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
 
   // A document that could not be written completely must not pass for a success, nor take
   // the old one's place.
-  stores->document.WaitClosed();
   if (stores->document.failed()) {
     int code = stores->document.error() != 0 ? stores->document.error() : EIO;
     console.Line(stores->document.name() + " could not be written - " + Reason(code));

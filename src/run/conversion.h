@@ -7,7 +7,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -16,15 +15,9 @@ struct Platform {
   FileSystem& files;
   Console& console;
   MemoryInfo& memory;
-  // The threads that prepare reading and writing ahead of the run's own; 0 does everything
-  // in the run's thread. The output is the same for every count.
-  std::size_t worker_threads = WorkerPool::DefaultThreads();
-  // The text of WRENBIC_THREADS when the variable is set: the count it gives replaces
-  // worker_threads, and a text that gives none is reported (run/thread_setting.h).
+  // The text of WRENBIC_THREADS when the variable is set. The run works in one thread
+  // whatever count it gives; a text that gives none is reported (run/thread_setting.h).
   std::optional<std::string> threads_setting = std::nullopt;
-  // With threads, list files are read in stretches of at least this many bytes; 0 takes the
-  // reader's default (tests choose tiny stretches, to cut at every separator line).
-  std::size_t stretch_bytes = 0;
   // False when the process ends right after the run: the memory of the topics and of the
   // names' table is then left to the process's end, which gives it back at once, instead of
   // being freed block by block.

@@ -3,11 +3,6 @@
 #include <string>
 #include <vector>
 
-// The C library is known once a standard header is in.
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
@@ -30,13 +25,6 @@ int main(int argc, char** argv) {
   wrenbic::OpenMissingStandardStreams();
   // A kill, a hang-up or a closed pipe removes the run's temporary files and scratch file.
   wrenbic::InstallSignalCleanup();
-#if defined(__GLIBC__)
-  // By default each of the run's threads could get a memory pool of its own, which keeps
-  // what it freed. Eight are one for each of the default threads (see
-  // WorkerPool::kMostThreads) and keep the peak low; more threads share them. Fewer pools
-  // make the threads wait for each other's: with two, release 61 converts half again slower.
-  mallopt(M_ARENA_MAX, 8);
-#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   // The list files are mapped: one cut short by another program during the run ends it with
   // a report instead of a crash.

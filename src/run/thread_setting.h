@@ -9,7 +9,8 @@
 
 namespace wrenbic {
 
-// The environment variable that sets how many worker threads a run uses.
+// The environment variable that once set how many worker threads a run used. The run now
+// works in one thread whatever it says; a value that is no such number is still reported.
 inline constexpr char kThreadsVariable[] = "WRENBIC_THREADS";
 // The most worker threads it may ask for.
 inline constexpr std::size_t kMostThreadsSetting = 64;
@@ -19,8 +20,8 @@ inline constexpr std::size_t kMostThreadsSetting = 64;
 // empty one included.
 std::optional<std::size_t> ParseThreadSetting(std::string_view text);
 
-// The worker threads a run uses: those that `setting` (the variable's text, when it is set)
-// asks for, else `default_threads`. A setting that is refused is reported on `console` in
+// The worker threads that `setting` (the variable's text, when it is set) asks for, else
+// `default_threads`. A setting that is refused is reported on `console` in
 // one line, and the default is used.
 std::size_t ChooseWorkerThreads(const std::optional<std::string>& setting,
                                 std::size_t default_threads, Console& console);

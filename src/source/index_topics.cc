@@ -31,4 +31,10 @@ TopicBody& IndexBody(NamedTopic& topic) {
   return *topic.Body;
 }
 
+void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
+                  const EntryContext& entry, MarkContext& mark) {
+  topic.AddLinkTarget(target, 0);
+  AddMarkedLine(line, topic, entry, mark);
+}
+
 }  // namespace wrenbic

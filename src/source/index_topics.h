@@ -8,6 +8,7 @@
 
 #include "help/topic_body.h"
 #include "text/text255.h"
+#include "xref/link_marker.h"
 
 namespace wrenbic {
 
@@ -64,5 +65,10 @@ TopicBody& IndexBody(NamedTopic& topic);
 
 // Whether `body` exists and its last line is `line`.
 bool EndsWithLine(const TopicBody* body, std::string_view line);
+
+// Adds an index line to `topic`: appends `target` to its link targets, then marks and stores
+// `line`, whose first link is the one to `target`.
+void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
+                  const EntryContext& entry, MarkContext& mark);
 
 }  // namespace wrenbic

@@ -16,6 +16,7 @@
 #include "source/table_topic.h"
 #include "source/title_words.h"
 #include "source/topic_index.h"
+#include "text/expand_tabs.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
@@ -69,12 +70,12 @@ unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 // The 0-based position where the title text of a title line begins, or npos when the line
 // is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
 // to the interrupt number of an INT line.
-std::size_t TitleStart(const Text255& line, UpperLine& upper, const ReaderState& state,
+std::size_t TitleStart(std::string_view line, UpperLine& upper, const ReaderState& state,
                        int* interrupt) {
   constexpr std::size_t kNone = std::string_view::npos;
   *interrupt = -1;
   // Most lines are told apart by their first letter, before any of them is made upper case.
-  if (!BeginsTitleWord(static_cast<char>(UpperChar(line.at(0))))) return kNone;
+  if (line.empty() || !BeginsTitleWord(static_cast<char>(UpperChar(line[0])))) return kNone;
   // The prefixes are at most seven characters long; the columns behind them are made upper
   // case only for a line that has one.
   if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;
@@ -167,37 +168,28 @@ void ShowProgress(Console& console, std::string_view name, std::int32_t free_mem
 
 class ListFile {
  public:
-  ListFile(ReaderOutput& out, const ListFileFacts& facts, const CarriedState& carried)
-      : out_(out), state_(facts) {
-    state_.CaptionPending = carried.CaptionPending;
-    state_.TableName = carried.TableName;
-  }
+  ListFile(ReaderOutput& out, const ListFileFacts& facts) : out_(out), state_(facts) {}
 
-  CarriedState Carried() const { return {state_.CaptionPending, state_.TableName}; }
-
-  void Read(PreparedLines& lines) {
-    if (!state_.File.FixedTitle.empty()) {
+  void Read(LineReader& lines) {
+    const bool fixed_title = !state_.File.FixedTitle.empty();
+    if (fixed_title) {
       state_.TopicKey = state_.File.FixedTitle;
       state_.Entry = EntryContext{};
       StartTopic(/*show_progress=*/false);
     }
-    // The lines come cut, with their tabs expanded and marked, from the preparer.
-    while (const PreparedLine* line = lines.Next()) {
-      if (line->separator) {
+    static_assert(LineReader::kViewSlack >= kTabInputSlack);
+    static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
+    char expanded[kTabOutputSize] = {};
+    std::string_view raw;
+    while (lines.ReadLine(&raw)) {
+      if (IsSeparatorLine(raw, fixed_title)) {
         line_.Clear();
-        line_.Append(line->text);
-        Separator(line_, *line);
+        line_.Append(raw);
+        Separator(line_);
       } else if (state_.InTopic) {
-        // Plain lines after the title go where they belong as they are.
-        if (line->run > 0 && state_.File.UpperKeywords.empty() && !state_.CaptionPending &&
-            state_.CurrentTitle.size() != state_.BareTitle.size() &&
-            lines.ApplyRun(state_.TableOpen ? *state_.TableBody : *state_.CurrentBody,
-                           out_.mark())) {
-          continue;
-        }
-        line_.Clear();
-        line_.Append(line->text);
-        BodyLine(line_, line->table_at, line->mark);
+        // Looked at where it was expanded, and copied only where it is stored.
+        const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded);
+        BodyLine(std::string_view(expanded, length), FindTableWord(expanded, length));
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -206,20 +198,12 @@ class ListFile {
   }
 
  private:
-  // `prepared`: the line as the preparer gave it, decoded ahead or not.
-  void Separator(const Text255& line, const PreparedLine& prepared) {
+  void Separator(const Text255& line) {
     if (state_.TableOpen) CloseTable(out_, state_);
     if (state_.TopicPending) CloseTopic();
-    if (const DecodedSeparator* decoded = prepared.decoded) {
-      prepared.journal->WriteOut(prepared.report_from, prepared.report_to, out_.console(),
-                                 out_.mark().log);
-      state_.TopicKey = decoded->TopicKey;
-      state_.Entry = decoded->entry;
-    } else {
-      DecodedSeparator here = DecodeSeparatorLine(line, state_.File.FileName, out_.console());
-      state_.TopicKey = std::move(here.TopicKey);
-      state_.Entry = std::move(here.entry);
-    }
+    DecodedSeparator decoded = DecodeSeparatorLine(line, state_.File.FileName, out_.console());
+    state_.TopicKey = std::move(decoded.TopicKey);
+    state_.Entry = std::move(decoded.entry);
     if (IsSectionKey(state_.TopicKey.view())) {
       state_.InTopic = false;
       return;
@@ -251,35 +235,35 @@ class ListFile {
   }
 
   // `line` has its tabs expanded; its first "TABLE" (in any letter case) stands at
-  // `table_at`, or it has none. `mark`: the line marked ahead, if it was.
-  void BodyLine(const Text255& line, std::size_t table_at, const PreparedMark* mark) {
-    upper_.Reset(line.view());
+  // `table_at`, or it has none.
+  void BodyLine(std::string_view line, std::size_t table_at) {
+    upper_.Reset(line);
 
     int interrupt = -1;
     const std::size_t title_start = TitleStart(line, upper_, state_, &interrupt);
     if (title_start != std::string_view::npos) {
-      SetTitleText(line.view().substr(std::min(title_start, line.size())));
+      SetTitleText(line.substr(std::min(title_start, line.size())));
       if (interrupt >= 0) AddInterruptIndex(out_, state_, static_cast<unsigned>(interrupt));
     }
     // Without a title line, the first line with text gives the title. CurrentTitle always
     // begins with BareTitle, so it is still bare exactly when it is no longer.
     if (state_.CurrentTitle.size() == state_.BareTitle.size() && !line.empty()) {
       SetTitleText(" ");
-      state_.CurrentTitle.Append(line.view());
+      state_.CurrentTitle.Append(line);
     }
 
     if (!state_.File.UpperKeywords.empty()) AddKeywordIndex(out_, state_, upper_.Whole());
 
     if (table_at != std::string_view::npos) {
       if (std::optional<Text255> number = TableMarkerNumber(line, table_at)) {
-        OpenTable(out_, state_, line, *number, mark);
+        OpenTable(out_, state_, line, *number);
         return;
       }
     }
     if (state_.TableOpen) {
-      AddTableLine(out_, state_, line, mark);
+      AddTableLine(out_, state_, line);
     } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, out_.mark(), mark);
+      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, out_.mark());
     }
   }
 
@@ -310,11 +294,9 @@ ListFileFacts MakeListFileFacts(const IndexTopics& topics, const std::string& fi
   return facts;
 }
 
-CarriedState ReadTopics(ReaderOutput& out, PreparedLines& lines, const ListFileFacts& facts,
-                        const CarriedState& carried) {
-  ListFile list(out, facts, carried);
+void ReadTopics(ReaderOutput& out, LineReader& lines, const ListFileFacts& facts) {
+  ListFile list(out, facts);
   list.Read(lines);
-  return list.Carried();
 }
 
 }  // namespace wrenbic

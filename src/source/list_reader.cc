@@ -4,9 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "source/file_lines.h"
+#include "platform/line_reader.h"
 #include "source/list_file.h"
-#include "source/stretch_reader.h"
 
 namespace wrenbic {
 
@@ -16,8 +15,8 @@ std::string ProcessingLine(const std::string& file_name) {
 
 void ReadListFile(PlannedFile file, ListStores& stores) {
   stores.mark.console.Line(ProcessingLine(file.name));
-  InOrderOutput out(stores);
-  FileLines lines(std::move(file.file), file.name, !file.fixed_title.empty());
+  ReaderOutput out(stores);
+  LineReader lines(std::move(file.file));
   ReadTopics(out, lines, MakeListFileFacts(stores.topics, file.name, file.fixed_title));
   // A failed read or close of a list file ends it like its end, without a report.
   int close_error = 0;
@@ -32,13 +31,8 @@ bool ProcessFile(ListStores& stores, const std::string& file_name, const Text255
   return true;
 }
 
-void ReadListFiles(std::span<const FilePlanEntry> plan, ListStores& stores, WorkerPool& pool,
-                   std::size_t stretch_bytes) {
+void ReadListFiles(std::span<const FilePlanEntry> plan, ListStores& stores) {
   PlanFiles files(stores.files, plan, &stores.mark.console);
-  if (pool.threads() > 0) {
-    ReadFilesAhead(files, stores, pool, stretch_bytes);
-    return;
-  }
   while (std::optional<PlannedFile> file = files.Next()) ReadListFile(std::move(*file), stores);
 }
 

@@ -10,7 +10,7 @@
 
 namespace wrenbic {
 
-// What reading a list file knows of the file, the same for every stretch of it.
+// What reading a list file knows of the file, the same for all its lines.
 struct ListFileFacts {
   std::string FileName;       // as the caller gave it
   std::string UpperFileName;  // its upper-case form, for the file-name tests
@@ -19,8 +19,8 @@ struct ListFileFacts {
   std::vector<std::string> UpperKeywords;
 };
 
-// Everything the list reader knows while it reads one file, or one stretch of it: the file,
-// the topic being collected and the table topic cut out of it.
+// Everything the list reader knows while it reads one file: the file, the topic being
+// collected and the table topic cut out of it.
 struct ReaderState {
   explicit ReaderState(const ListFileFacts& file) : File(file) {}
 

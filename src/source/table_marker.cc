@@ -52,21 +52,24 @@ std::size_t FindTableWord(const char* text, std::size_t n) {
   return std::string_view::npos;
 }
 
-std::optional<Text255> TableMarkerNumber(const Text255& line, std::size_t p) {
+std::optional<Text255> TableMarkerNumber(std::string_view line, std::size_t p) {
   // p is the 0-based position of "TABLE"; the number begins one character after its end
   // (that character itself is not looked at) and takes four or five characters.
   if (p == std::string_view::npos || p + 10 > line.size()) return std::nullopt;
-  const unsigned char first = line.at(p + 6);
+  const unsigned char first = static_cast<unsigned char>(line[p + 6]);
   if (!IsDigit(first) &&
       std::string_view("CFMPR").find(static_cast<char>(first)) == std::string_view::npos) {
     return std::nullopt;
   }
-  if (!IsDigit(line.at(p + 7)) || !IsDigit(line.at(p + 8)) || !IsDigit(line.at(p + 9))) {
+  if (!IsDigit(static_cast<unsigned char>(line[p + 7])) ||
+      !IsDigit(static_cast<unsigned char>(line[p + 8])) ||
+      !IsDigit(static_cast<unsigned char>(line[p + 9]))) {
     return std::nullopt;
   }
   // Newer releases number their tables with five characters ("Table 01680", "Table P0001").
-  const std::size_t length = IsDigit(line.at(p + 10)) ? 5 : 4;
-  return line.Slice(p + 6, length);
+  const std::size_t length =
+      p + 10 < line.size() && IsDigit(static_cast<unsigned char>(line[p + 10])) ? 5 : 4;
+  return Text255(line.substr(p + 6, length));
 }
 
 std::optional<Text255> TableMarkerNumber(const Text255& line) {

@@ -13,7 +13,7 @@ namespace wrenbic {
 // digit follows. "TABLE" is found in any letter case.
 std::optional<Text255> TableMarkerNumber(const Text255& line);
 // The same when the first "TABLE" of the line stands at `table_at` (npos: it has none).
-std::optional<Text255> TableMarkerNumber(const Text255& line, std::size_t table_at);
+std::optional<Text255> TableMarkerNumber(std::string_view line, std::size_t table_at);
 
 // The position of the first "TABLE" in any letter case in the n characters at `text`, or
 // npos. Reads up to kTableWordSlack bytes beyond text[n - 1], which must be readable (what

@@ -47,8 +47,8 @@ Text255 TakeCaption(TopicBody& source, Console& console) {
   return Text255(caption);
 }
 
-void OpenTable(ReaderOutput& out, ReaderState& state, const Text255& line, const Text255& number,
-               const PreparedMark* mark) {
+void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
+               const Text255& number) {
   const Text255 caption =
       TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, out.console());
   if (state.TableOpen) CloseTable(out, state);
@@ -65,19 +65,18 @@ void OpenTable(ReaderOutput& out, ReaderState& state, const Text255& line, const
   } else {
     state.CaptionPending = true;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark(), mark);
+  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
-void AddTableLine(ReaderOutput& out, ReaderState& state, const Text255& line,
-                  const PreparedMark* mark) {
+void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) {
   if (state.CaptionPending) {
-    AddMarkedLine(state.TableName + " " + line.view(), *state.CurrentBody, state.Entry, out.mark());
-    state.TableBody->SetTitle(line);
+    AddMarkedLine(state.TableName + " " + line, *state.CurrentBody, state.Entry, out.mark());
+    state.TableBody->SetTitle(Text255(line));
     out.AddIndexLine(kTablesPosition, state.CurrentName(),
-                     TablesIndexLine(state, (Text255(" ") + line.view()).view()), state.Entry);
+                     TablesIndexLine(state, (Text255(" ") + line).view()), state.Entry);
     state.CaptionPending = false;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark(), mark);
+  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
 void CloseTable(ReaderOutput& out, ReaderState& state) {

@@ -5,7 +5,6 @@
 #include "source/reader_output.h"
 #include "source/reader_state.h"
 #include "text/text255.h"
-#include "xref/prepared_marks.h"
 
 namespace wrenbic {
 
@@ -16,13 +15,11 @@ Text255 TakeCaption(TopicBody& source, Console& console);
 
 // A table marker line: closes the open table, opens the table topic `number` with the line
 // before the marker as its caption (or waits for one), and stores the marker line in it.
-void OpenTable(ReaderOutput& out, ReaderState& state, const Text255& line, const Text255& number,
-               const PreparedMark* mark = nullptr);
+void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line, const Text255& number);
 
 // A body line that is not a marker while a table is open: takes it as the pending caption if
 // one is awaited, then stores it in the table topic.
-void AddTableLine(ReaderOutput& out, ReaderState& state, const Text255& line,
-                  const PreparedMark* mark = nullptr);
+void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line);
 
 // Registers the open table topic, its subtitle linking back to the topic that holds it.
 void CloseTable(ReaderOutput& out, ReaderState& state);

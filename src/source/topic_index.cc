@@ -40,12 +40,6 @@ Text255 LinkedName(std::string_view name, std::size_t lead) {
   return Text255(std::string_view(linked, shown + 2));
 }
 
-void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
-                  const EntryContext& entry, MarkContext& mark) {
-  topic.AddLinkTarget(target, 0);
-  AddMarkedLine(line, topic, entry, mark);
-}
-
 std::size_t CategoryFor(const ReaderState& state) {
   for (const CategoryRoute& route : kCategoryRoutes) {
     if (state.File.UpperFileName.find(route.file_name_part) != std::string::npos) {

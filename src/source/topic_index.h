@@ -19,11 +19,6 @@ namespace wrenbic {
 // the name is cut so that the mark is the 255th; a name that fits is never shortened.
 Text255 LinkedName(std::string_view name, std::size_t lead);
 
-// Adds an index line to `topic`: appends `target` to its link targets, then marks and stores
-// `line`, whose first link is the one to `target`.
-void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
-                  const EntryContext& entry, MarkContext& mark);
-
 // The position (IndexTopicAt) of the category topic the current topic is listed in when it
 // closes, chosen by the file name; npos when it is listed in none.
 std::size_t CategoryFor(const ReaderState& state);

@@ -23,11 +23,6 @@ IncompleteLog::~IncompleteLog() {
 }
 
 void IncompleteLog::WriteLine(std::string_view text) {
-  if (journal_ != nullptr) {
-    journal_->Log(text);
-    journal_->Log("\n");
-    return;
-  }
   if (file_ == nullptr || write_error_ != 0) return;
   buffer_.append(text);
   buffer_.push_back('\n');
@@ -36,18 +31,6 @@ void IncompleteLog::WriteLine(std::string_view text) {
       write_error_ = EIO;
     }
     buffer_.clear();
-  }
-}
-
-void IncompleteLog::WriteRecords(std::string_view records) {
-  if (journal_ != nullptr) {
-    journal_->Log(records);
-    return;
-  }
-  while (!records.empty()) {
-    const std::size_t end = records.find('\n');
-    WriteLine(records.substr(0, end));
-    records.remove_prefix(end == std::string_view::npos ? records.size() : end + 1);
   }
 }
 

@@ -5,24 +5,18 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/journal.h"
 
 namespace wrenbic {
 
 // The text file "incomplt.log": records of references that look cut short. Lines end with
 // LF. When the file could not be created nothing is written to it.
-class IncompleteLog : public RecordWriter {
+class IncompleteLog {
  public:
   IncompleteLog() = default;  // a log that writes nowhere
   IncompleteLog(FileSystem& fs, std::string name);
-  // A log that keeps its records in a journal: records found ahead of the run's order wait
-  // there until the run writes them to the real log.
-  explicit IncompleteLog(Journal* journal) : journal_(journal) {}
-  ~IncompleteLog() override;
+  ~IncompleteLog();
 
   void WriteLine(std::string_view text);
-  // Writes records kept in a journal: whole records, each with its LF.
-  void WriteRecords(std::string_view records) override;
   // Flushes and closes; false with *error set when that failed (or a write failed before).
   bool Close(int* error);
 
@@ -32,7 +26,6 @@ class IncompleteLog : public RecordWriter {
  private:
   std::string name_;
   std::unique_ptr<OutputFile> file_;
-  Journal* journal_ = nullptr;
   std::string buffer_;
   int open_error_ = 0;
   int write_error_ = 0;

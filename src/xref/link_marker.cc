@@ -326,9 +326,9 @@ void Marker::Scan() {
 
 }  // namespace
 
-void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& entry,
+void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark) {
-  MarkedLine marked(line.view());
+  MarkedLine marked(line);
   Marker(marked, topic, entry, mark).Scan();
   // The body copies the stored line straight out of the marked line.
   topic.AppendLine(marked.stored());

@@ -1,30 +1,17 @@
 #pragma once
 
+#include <string_view>
+
 #include "help/topic_body.h"
-#include "platform/console.h"
 #include "text/text255.h"
-#include "xref/incomplete_log.h"
+#include "xref/mark_context.h"
 
 namespace wrenbic {
-
-// The list entry whose text is being marked, as its separator line gives it.
-struct EntryContext {
-  Text255 EntryInt;       // two-character interrupt number, or empty
-  Text255 EntryAx;        // AH and AL as four characters (dashes kept), or empty
-  Text255 EntryCategory;  // the category character, or empty
-};
-
-// Where marking writes its diagnostics: pattern errors to the console, incomplete-pattern
-// records to the log.
-struct MarkContext {
-  Console& console;
-  IncompleteLog& log;
-};
 
 // Marks every reference of `line` (table references and the rows of the reference table) as
 // a link, records the links' keys in the topic in text order, and appends " " + the marked
 // line to the topic. The line may already hold complete links whose keys are recorded.
-void AddMarkedLine(const Text255& line, TopicBody& topic, const EntryContext& entry,
+void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark);
 
 }  // namespace wrenbic

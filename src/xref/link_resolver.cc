@@ -12,7 +12,6 @@
 #endif
 
 #include "platform/run_stop.h"
-#include "platform/task_group.h"
 #include "text/text_hash.h"
 #include "text/upper_case.h"
 
@@ -98,17 +97,6 @@ std::uint32_t KeyHash(std::string_view key) {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-// Tables per thread that prepares outcomes, and the directory entries a thread takes at a
-// time while it gathers the keys.
-constexpr std::size_t kPartsPerJob = 4;
-constexpr std::size_t kEntriesPerClaim = 256;
-
-// Which of `parts` tables holds a key: by the high bits of its hash, as the tables place
-// their keys by the low bits.
-std::size_t PartOf(std::uint32_t hash, std::size_t parts) {
-  return static_cast<std::size_t>((std::uint64_t{hash} * parts) >> 32);
-}
-
 }  // namespace
 
 const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::OutcomeTable::Find(
@@ -159,91 +147,13 @@ void DirectoryLinkResolver::OutcomeTable::Grow() {
   }
 }
 
-const DirectoryLinkResolver::Outcome* DirectoryLinkResolver::Prepared::Find(
-    std::string_view key) const {
-  const std::uint32_t hash = KeyHash(key);
-  return parts[PartOf(hash, parts.size())].Find(key, hash);
-}
-
-std::unique_ptr<LinkResolver> DirectoryLinkResolver::Fork(Console& reports) const {
-  auto fork = std::make_unique<DirectoryLinkResolver>(reports);
-  fork->prepared_ = prepared_;
-  return fork;
-}
-
-void DirectoryLinkResolver::Prepare(const TopicDirectory& directory, WorkerPool& pool) {
-  prepared_.reset();
-  auto prepared = std::make_shared<Prepared>();
-  prepared->state = directory.state();
-  const std::size_t jobs = pool.threads() + 1;
-  // Several tables for each thread, taken one at a time, so that a thread held up by the
-  // system leaves its share to the others.
-  const std::size_t parts = jobs == 1 ? 1 : kPartsPerJob * jobs;
-  prepared->parts.resize(parts);
-
-  // First every key is put with its hash in the list of its table, each job taking blocks
-  // of the directory (and writing lists of its own): the bodies are scattered in memory, so
-  // this walk is worth sharing out, and it is done once.
-  struct Key {
-    const char* data;
-    std::uint32_t hash;
-    std::uint8_t length;
-  };
-  std::vector<std::vector<Key>> lists(jobs * parts);
-  const std::size_t count = directory.count();
-  // The prefix index is made first, before other threads read the directory.
-  directory.PrefixIndex();
-  try {
-    ParallelFor(pool, count, kEntriesPerClaim,
-                [&](std::size_t first, std::size_t end, std::size_t job) {
-                  std::vector<Key>* mine = &lists[job * parts];
-                  for (std::size_t i = first; i < end; ++i) {
-                    directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
-                    directory.PrefetchBody(i + TopicDirectory::kBodiesAhead);
-                    const TopicBody* body = directory.at(i).Body.get();
-                    if (body == nullptr) continue;
-                    const LinkTargetList& keys = body->LinkTargets;
-                    for (std::size_t k = 0; k < keys.size(); ++k) {
-                      const std::string_view key = keys[k];
-                      const std::uint32_t hash = KeyHash(key);
-                      mine[PartOf(hash, parts)].push_back(
-                          Key{key.data(), hash, static_cast<std::uint8_t>(key.size())});
-                    }
-                  }
-                });
-    // Then each table is filled from its lists, every distinct key worked out once.
-    ParallelFor(pool, parts, 1, [&](std::size_t first, std::size_t end, std::size_t) {
-      for (std::size_t part = first; part < end; ++part) {
-        OutcomeTable& table = prepared->parts[part];
-        for (std::size_t job = 0; job < jobs; ++job) {
-          std::vector<Key>& list = lists[job * parts + part];
-          for (const Key& k : list) {
-            const std::string_view key(k.data, k.length);
-            if (table.Find(key, k.hash) == nullptr) table.Add(key, k.hash, Compute(key, directory));
-          }
-          std::vector<Key>().swap(list);
-        }
-      }
-    });
-  } catch (...) {
-    // Should that fail (for want of memory), the keys are resolved one by one as they come,
-    // where a failure shows as it would.
-    return;
-  }
-  prepared_ = std::move(prepared);
-}
-
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
   const std::string_view stored_key = body.LinkTargets[k];
-  const Outcome* outcome = nullptr;
-  if (prepared_ != nullptr && prepared_->state == directory.state()) {
-    outcome = prepared_->Find(stored_key);
-  }
-  if (outcome == nullptr) outcome = &Remembered(stored_key, directory);
-  Write(*outcome, stored_key, directory, body);
-  return outcome->number;
+  const Outcome& outcome = Remembered(stored_key, directory);
+  Write(outcome, stored_key, directory, body);
+  return outcome.number;
 }
 
 // Outcomes are worked out only after the directory has settled its order (Compute asks for

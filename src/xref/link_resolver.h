@@ -10,7 +10,6 @@
 #include "help/rtf_writer.h"
 #include "help/topic_directory.h"
 #include "platform/console.h"
-#include "platform/worker_pool.h"
 
 namespace wrenbic {
 
@@ -28,15 +27,6 @@ class DirectoryLinkResolver : public LinkResolver {
   explicit DirectoryLinkResolver(Console& console) : console_(console) {}
   std::uint16_t Resolve(std::size_t k, const TopicDirectory& directory,
                         const TopicBody& body) override;
-  // A resolver with a memory of its own, for another thread: Compute depends only on the
-  // key and the directory, so it gives the same numbers and reports. It shares what Prepare
-  // worked out.
-  std::unique_ptr<LinkResolver> Fork(Console& reports) const override;
-  // Works out the outcome of every distinct link key of the directory's bodies once, the
-  // keys shared out among the pool's threads and this one, into a table that Resolve and the
-  // forks then only read while the directory stays in the same state. Should that fail for
-  // want of memory, the keys are resolved one by one as they come.
-  void Prepare(const TopicDirectory& directory, WorkerPool& pool) override;
 
  private:
   enum class Report : std::uint8_t { kNone, kApproximate, kNotFound };
@@ -75,22 +65,14 @@ class DirectoryLinkResolver : public LinkResolver {
     std::size_t used_ = 0;
     std::string keys_;  // the keys, back to back
   };
-  // What Prepare worked out: the keys, shared out among tables by their hash.
-  struct Prepared {
-    std::uint64_t state = 0;  // the directory state the outcomes belong to
-    std::vector<OutcomeTable> parts;
-    const Outcome* Find(std::string_view key) const;
-  };
-
   static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
   void Write(const Outcome& outcome, std::string_view stored_key, const TopicDirectory& directory,
              const TopicBody& body);
   const Outcome& Remembered(std::string_view stored_key, const TopicDirectory& directory);
 
   Console& console_;
-  std::shared_ptr<const Prepared> prepared_;
   std::uint64_t state_ = 0;  // the directory state the remembered outcomes belong to
-  OutcomeTable remembered_;  // outcomes of keys Prepare did not see, worked out on demand
+  OutcomeTable remembered_;  // outcomes of the keys met so far
 };
 
 }  // namespace wrenbic

@@ -9,7 +9,7 @@
 #include "help/topic_body.h"
 #include "text/short_copy.h"
 #include "text/text255.h"
-#include "xref/link_marker.h"
+#include "xref/mark_context.h"
 
 namespace wrenbic {
 

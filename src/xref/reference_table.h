@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "text/upper_case.h"
-#include "xref/link_marker.h"
+#include "xref/mark_context.h"
 #include "xref/pattern.h"
 
 namespace wrenbic {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {
@@ -36,14 +36,13 @@ class RtfDocumentTest : public ::testing::Test {
     if (!lines.empty()) body->AddLinkTarget("x", 0);
     doc.directory().Insert(MakeTopicEntry(name, std::move(body), swap));
   }
-  void Close(RtfDocument& doc) { doc.Close(console, swap, bold, resolver, pool); }
+  void Close(RtfDocument& doc) { doc.Close(console, swap, bold, resolver); }
 
   MemoryFileSystem fs;
   StringConsole console;
   SwapStore swap{fs, console, "topics.swp", 2048};
   std::vector<Text255> bold;
   NumberResolver resolver;
-  WorkerPool pool{0};
 };
 
 TEST_F(RtfDocumentTest, HeaderIsThe210BytesOfFiveLines) {
@@ -112,32 +111,6 @@ TEST_F(RtfDocumentTest, AFullDiskLeavesTheErrorForTheRunToReport) {
   EXPECT_EQ(console.text().substr(kBlank.size(), 4), "0\r1\r");
 }
 
-// With threads, full buffers are written by one of them: a failure there is the same
-// failure, and the bytes that fit are the same.
-TEST_F(RtfDocumentTest, AFullDiskIsTheSameFailureWhenAThreadWritesTheBuffers) {
-  std::string contents[2];
-  for (std::size_t threads : {0u, 3u}) {
-    MemoryFileSystem disk;
-    disk.full_after["intwin.rtf"] = 70000;
-    SwapStore store(disk, console, "topics.swp", 2048);
-    WorkerPool writers(threads);
-    {
-      RtfDocument doc(disk, "intwin.rtf", 256);
-      for (int i = 0; i < 2000; ++i) {
-        auto body = std::make_unique<TopicBody>();
-        body->AddLine(" some text " + std::to_string(i));
-        doc.directory().Insert(MakeTopicEntry("T" + std::to_string(i), std::move(body), store));
-      }
-      doc.Close(console, store, bold, resolver, writers);
-      EXPECT_TRUE(doc.failed()) << threads;
-      EXPECT_EQ(doc.error(), ENOSPC) << threads;
-    }
-    contents[threads == 0 ? 0 : 1] = disk.Contents("intwin.rtf");
-  }
-  EXPECT_EQ(contents[0].size(), 70000u);
-  EXPECT_EQ(contents[1], contents[0]);
-}
-
 TEST_F(RtfDocumentTest, AFileThatCannotBeCreatedIsAFailure) {
   fs.folders.push_back("intwin.rtf");
   RtfDocument doc(fs, "intwin.rtf", 32768);
@@ -198,99 +171,6 @@ TEST_F(RtfDocumentTest, ARunStoppedWhileWritingKeepsTheTopicsBefore) {
   }
   const std::string file = fs.Contents("intwin.rtf");
   EXPECT_NE(file.find("{\\uldb one}{\\v 1}\r\n\\page"), std::string::npos) << file;
-}
-
-// A memory file system whose output files are created only once the test lets them, from
-// whichever thread asks; with `fail_close` their Close fails with EIO.
-class GatedFileSystem : public FailingCloseFileSystem {
- public:
-  bool UsableFromThreads() const override { return true; }
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* error) override {
-    let_open.wait();
-    if (fail_close) return FailingCloseFileSystem::CreateOutput(name, error);
-    return MemoryFileSystem::CreateOutput(name, error);
-  }
-  void Open() { gate.set_value(); }
-  bool fail_close = false;
-
- private:
-  std::promise<void> gate;
-
- public:
-  std::shared_future<void> let_open = gate.get_future().share();
-};
-
-// Created and closed on threads of the pool, the document comes out as when this thread
-// does both: an old one emptied, a failure to create or to close it reported after the
-// close, and a run that stops before the close leaving the header.
-TEST(RtfDocumentOpening, ADocumentCreatedOnAThreadComesOutTheSame) {
-  enum Case { kOldDocument, kFolderInTheWay, kStoppedUnclosed, kCloseFails };
-  struct Outcome {
-    std::string contents;  // "-" when there is no file
-    bool failed = false;
-    int error = 0;
-    std::string console;
-  };
-  const auto run = [](Case c, bool on_thread) {
-    GatedFileSystem fs;
-    fs.fail_close = c == kCloseFails;
-    if (c == kFolderInTheWay) {
-      fs.folders.push_back("intwin.rtf");
-    } else {
-      fs.Add("intwin.rtf", "an older document");
-    }
-    if (!on_thread) fs.Open();
-    StringConsole console;
-    SwapStore swap(fs, console, "topics.swp", 2048);
-    WorkerPool pool(on_thread ? 2 : 0);
-    std::vector<Text255> bold;
-    NumberResolver resolver;
-    Outcome out;
-    {
-      RtfDocument doc(fs, "intwin.rtf", 32768, &pool);
-      // The run goes on while the file is being created: the old one is still there.
-      if (on_thread && c != kFolderInTheWay) {
-        EXPECT_EQ(fs.Contents("intwin.rtf"), "an older document");
-      }
-      for (const char* name : {"B", "A"}) {
-        auto body = std::make_unique<TopicBody>();
-        body->AddLine(" \x02link\x02 text");
-        body->AddLinkTarget("x", 0);
-        doc.directory().Insert(MakeTopicEntry(name, std::move(body), swap));
-      }
-      if (on_thread) fs.Open();
-      if (c != kStoppedUnclosed) {
-        doc.Close(console, swap, bold, resolver, pool);
-        doc.WaitClosed();
-        out.failed = doc.failed();
-        out.error = doc.error();
-      }
-    }
-    out.contents = fs.Exists("intwin.rtf") ? fs.Contents("intwin.rtf") : "-";
-    out.console = console.text();
-    return out;
-  };
-  for (const Case c : {kOldDocument, kFolderInTheWay, kStoppedUnclosed, kCloseFails}) {
-    const Outcome at_once = run(c, false);
-    const Outcome on_thread = run(c, true);
-    EXPECT_EQ(on_thread.contents, at_once.contents) << c;
-    EXPECT_EQ(on_thread.failed, at_once.failed) << c;
-    EXPECT_EQ(on_thread.error, at_once.error) << c;
-    EXPECT_EQ(on_thread.console, at_once.console) << c;
-    if (c == kOldDocument) {
-      EXPECT_TRUE(at_once.contents.ends_with("}")) << at_once.contents;
-    }
-    if (c == kFolderInTheWay) {
-      EXPECT_EQ(at_once.error, EISDIR);
-    }
-    if (c == kStoppedUnclosed) {
-      EXPECT_EQ(at_once.contents, kDocumentHeader);
-    }
-    if (c == kCloseFails) {
-      EXPECT_TRUE(at_once.failed);
-      EXPECT_EQ(at_once.error, EIO);
-    }
-  }
 }
 
 }  // namespace

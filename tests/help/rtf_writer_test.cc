@@ -10,6 +10,7 @@
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
-#include "platform/worker_pool.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {
@@ -340,64 +340,87 @@ TEST_F(SwapStoreTest, FinishEmptiesAndClosesTheFile) {
 namespace wrenbic {
 namespace {
 
-// The same records and file whether the pool's threads write the buffers or not.
-TEST(SwapStoreBackground, WritesTheSameFileAndRecords) {
-  std::string files[2];
-  std::vector<std::int64_t> positions[2];
-  for (bool background : {false, true}) {
-    MemoryFileSystem fs;
-    StringConsole console;
-    WorkerPool writers(background ? 2 : 0);
-    SwapStore swap(fs, console, "topics.swp", 2048, &writers);
-    std::vector<std::unique_ptr<TopicBody>> bodies;
-    for (int t = 0; t < 300; ++t) {
-      std::vector<std::string> lines;
-      for (int l = 0; l < t % 17; ++l) lines.push_back(std::string(t % 251, 'a' + l % 26));
-      bodies.push_back(Body(lines, t % 3 == 0 ? "sub" : ""));
-      swap.SwapOut(*bodies.back());
-      positions[background].push_back(bodies.back()->SwapPos);
-    }
-    swap.Settle();
-    for (int t : {299, 0, 150, 7}) {
-      swap.SwapIn(*bodies[t]);
-      EXPECT_EQ(bodies[t]->Lines.size(), static_cast<std::size_t>(t % 17)) << t;
-      if (t % 17 > 0) {
-        EXPECT_EQ(bodies[t]->Lines[0].size(), static_cast<std::size_t>(t % 251)) << t;
-      }
-      EXPECT_EQ(bodies[t]->Subtitle.str(), t % 3 == 0 ? "sub" : "") << t;
-    }
-    EXPECT_TRUE(console.text().empty());
-    files[background] = fs.Contents("topics.swp");
+// A memory file system that counts the bytes its byte files give to reads.
+class CountingFileSystem : public MemoryFileSystem {
+ public:
+  std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) override {
+    std::unique_ptr<ByteFile> file = MemoryFileSystem::CreateByteFile(name, error);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<Counted>(std::move(file), bytes_read);
   }
-  EXPECT_EQ(positions[true], positions[false]);
-  EXPECT_TRUE(files[true] == files[false]);
-}
+  std::size_t bytes_read = 0;
 
-// A write that fails on the pool's thread is reported once, when the next buffer is handed over:
-// always at the same point of the run, whatever the threads' timing.
-TEST(SwapStoreBackground, AFailedWriteIsReportedAtTheNextHandOver) {
-  MemoryFileSystem fs;
-  fs.full_after["topics.swp"] = 3000;  // the second buffer of 2048 bytes does not fit
-  StringConsole console;
-  WorkerPool writers(2);
-  SwapStore swap(fs, console, "topics.swp", 2048, &writers);
-  std::vector<std::unique_ptr<TopicBody>> bodies;
-  // Each record is 2 + 1 + 200 + 1 = 204 bytes: ten fill a buffer and a bit.
-  const auto add = [&] {
-    bodies.push_back(Body({std::string(200, 'x')}));
-    swap.SwapOut(*bodies.back());
+ private:
+  class Counted : public ByteFile {
+   public:
+    Counted(std::unique_ptr<ByteFile> file, std::size_t& read)
+        : file_(std::move(file)), read_(read) {}
+    bool Write(const char* data, std::size_t n, int* error) override {
+      return file_->Write(data, n, error);
+    }
+    std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+      return Count(file_->Read(buf, n, error));
+    }
+    std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) override {
+      return Count(file_->ReadAt(buf, n, pos, error));
+    }
+    bool Seek(std::int64_t pos, int* error) override { return file_->Seek(pos, error); }
+    std::int64_t Size(int* error) override { return file_->Size(error); }
+    bool Truncate(int* error) override { return file_->Truncate(error); }
+    bool Close(int* error) override { return file_->Close(error); }
+
+   private:
+    std::ptrdiff_t Count(std::ptrdiff_t n) {
+      if (n > 0) read_ += static_cast<std::size_t>(n);
+      return n;
+    }
+    std::unique_ptr<ByteFile> file_;
+    std::size_t& read_;
   };
-  for (int t = 0; t < 21; ++t) add();  // 4284 bytes: two buffers handed over
+};
+
+// Records of both streams, read back in a planned order unlike the order they were written
+// in (the side stream's first, as table topics are): each comes back whole, and the file is
+// read once over, however the records lie.
+TEST(SwapStorePlannedReads, EachRecordComesBackOnceInThePlannedOrder) {
+  CountingFileSystem fs;
+  StringConsole console;
+  SwapStore swap(fs, console, "topics.swp", 2048);
+  std::vector<std::unique_ptr<TopicBody>> bodies;
+  for (int t = 0; t < 400; ++t) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < t % 7; ++l) lines.push_back(std::string(t % 200, 'a' + l));
+    bodies.push_back(Body(lines, t % 5 == 0 ? "sub" : ""));
+    swap.SwapOut(*bodies.back(), t % 3 == 0 ? SwapStore::Stream::kSide : SwapStore::Stream::kMain);
+  }
+  // A record of the side stream can be read before its stream is written out.
+  swap.SwapIn(*bodies[3]);
+  EXPECT_EQ(LinesOf(*bodies[3]).size(), 3u);
+  swap.SwapOut(*bodies[3]);
+  swap.WriteSideStream();
+  std::vector<int> order;
+  for (int t = 0; t < 400; t += 3) order.push_back(t);  // the side stream first
+  for (int t = 398; t >= 0; --t) {
+    if (t % 3 != 0) order.push_back(t);  // then the main one, backwards
+  }
+  std::vector<SwapStore::Place> places;
+  std::size_t written = 0;
+  for (int t : order) {
+    places.push_back({bodies[t]->SwapPos, bodies[t]->SwapLength});
+    written += bodies[t]->SwapLength;
+  }
+  fs.bytes_read = 0;
+  swap.PlanReads(places);
+  for (int t : order) {
+    const SwapStore::Stored stored = swap.Read(*bodies[t]);
+    EXPECT_EQ(stored.count, static_cast<std::size_t>(t % 7)) << t;
+    EXPECT_EQ(stored.subtitle, t % 5 == 0 ? "sub" : "") << t;
+    if (t % 7 > 0) {
+      EXPECT_EQ(stored.lines.substr(1, t % 200), std::string(t % 200, 'a')) << t;
+    }
+  }
+  EXPECT_EQ(fs.bytes_read, written);
   EXPECT_TRUE(console.text().empty());
-  EXPECT_FALSE(swap.failed());
-  for (int t = 0; t < 10; ++t) add();  // the third buffer is handed over
-  EXPECT_EQ(console.text(), "Cannot write topics.swp: No space left on device\n");
-  EXPECT_TRUE(swap.failed());
-  for (int t = 0; t < 30; ++t) add();
-  swap.Settle();
-  EXPECT_EQ(console.text(), "Cannot write topics.swp: No space left on device\n");
-  EXPECT_EQ(bodies.back()->SwapPos, -1);
-  EXPECT_EQ(StopOf([&] { swap.SwapIn(*bodies[0]); }).message, "Swapping error 2");
 }
 
 }  // namespace

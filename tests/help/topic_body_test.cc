@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
+#include "support/memory_file_system.h"
 #include "text/limits.h"
 #include "text/short_copy.h"
 

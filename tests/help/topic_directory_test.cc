@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/run_stop.h"
-#include "platform/worker_pool.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
@@ -131,42 +130,6 @@ TEST(TopicDirectory, MatchesRepeatedInsertionOnRandomMix) {
         ASSERT_EQ(found, equal);
       }
     }
-  }
-}
-
-TEST(TopicDirectory, RenumberedByThreadsInTheSameOrder) {
-  // Enough entries for the sorting to be shared out, with names that tie on their prefixes,
-  // equal names (the later registration first) and absent ones; against the order of one
-  // thread (which the tests above hold to the rules). Each entry's title keeps its
-  // registration index, which numbering overwrites.
-  const auto fill = [](TopicDirectory& dir) {
-    std::mt19937 rng(777);
-    for (int i = 0; i < 20000; ++i) {
-      std::string name = rng() % 50 == 0 ? "" : "INT 21aA" + std::to_string(rng() % 5000);
-      if (rng() % 3 == 0) name = UpperCopy(std::string_view(name));
-      std::unique_ptr<TopicEntry> entry = Entry(name, i);
-      entry->Body = std::make_unique<TopicBody>();
-      entry->Body->Title = Text255(std::to_string(i));
-      dir.Insert(std::move(entry));
-    }
-  };
-  const auto order = [](const TopicDirectory& dir) {
-    std::vector<std::string> ids;
-    for (std::size_t i = 0; i < dir.count(); ++i) {
-      EXPECT_EQ(dir.at(i).Number, i + 1);
-      ids.push_back(dir.at(i).Body->Title.str());
-    }
-    return ids;
-  };
-  TopicDirectory alone;
-  fill(alone);
-  alone.Renumber();
-  for (std::size_t threads : {1u, 3u, 6u}) {
-    TopicDirectory shared;
-    fill(shared);
-    WorkerPool pool(threads);
-    shared.Renumber(&pool);
-    EXPECT_EQ(order(shared), order(alone)) << threads << " threads";
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_folder_tree.h"
+
 namespace wrenbic {
 namespace {
 

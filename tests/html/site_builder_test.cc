@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "html/site_folder.h"
 #include "platform/run_stop.h"
 #include "support/help_source.h"
+#include "support/memory_folder_tree.h"
 #include "text/marks.h"
 
 namespace wrenbic {
@@ -110,16 +113,18 @@ TEST_F(SiteBuilderTest, WritesAPageForEveryTopicAndTheSiteFiles) {
   std::set<std::string> files;
   for (const auto& [path, contents] : tree.FilesBelow("intwin-html")) files.insert(path);
   EXPECT_EQ(files, (std::set<std::string>{".wrenbic-html", "index.html", "keywords.html",
-                                          "search-data.js", "search.js", "style.css", "intwin.hhp",
-                                          "intwin.hhc", "intwin.hhk", "topics/1.html",
+                                          "search/index.js", "search/w0.js", "search/k0.js",
+                                          "search/n0.js", "search/l0.js", "search.js", "style.css",
+                                          "intwin.hhp", "intwin.hhc", "intwin.hhk", "topics/1.html",
                                           "topics/2.html", "topics/3.html"}));
   ExpectNoTemporaryFolder();
 
-  // The heading line is the title and the heading; the lines are one <pre>, line for line.
+  // The title and the heading name the topic by its citation and heading line; the lines
+  // are one <pre>, line for line.
   const std::string& page = Page("topics/2.html");
-  EXPECT_NE(page.find("<title>2150D - DOS 2+ - &quot;SET PSP&quot; - TERMINATE</title>"),
+  EXPECT_NE(page.find("<title>INT 21/AH=50h - DOS 2+ - &quot;SET PSP&quot; - TERMINATE</title>"),
             std::string::npos);
-  EXPECT_NE(page.find("<h1>2150D - DOS 2+ - &quot;SET PSP&quot; - TERMINATE</h1>"),
+  EXPECT_NE(page.find("<h1>INT 21/AH=50h - DOS 2+ - &quot;SET PSP&quot; - TERMINATE</h1>"),
             std::string::npos);
   EXPECT_NE(
       page.find("<pre>\nINT 21 - DOS 2+\n\nsee <a href=\"3.html\">#0001</a>, <b>bold</b></pre>"),
@@ -130,7 +135,10 @@ TEST_F(SiteBuilderTest, WritesAPageForEveryTopicAndTheSiteFiles) {
   EXPECT_NE(page.find("<a href=\"../keywords.html\">Index</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"1.html\" rel=\"prev\">Previous</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"3.html\" rel=\"next\">Next</a>"), std::string::npos);
-  EXPECT_NE(page.find("<input type=\"search\""), std::string::npos);
+  // Without scripts the search box leads to the keyword index.
+  EXPECT_NE(page.find("<form class=\"search\" role=\"search\" action=\"../keywords.html\">"
+                      "<input type=\"search\""),
+            std::string::npos);
   EXPECT_NE(page.find("<script src=\"../search.js\" defer></script>"), std::string::npos);
   EXPECT_NE(Page("topics/1.html").find("<span class=\"off\">Previous</span>"), std::string::npos);
   EXPECT_NE(Page("topics/3.html").find("<span class=\"off\">Next</span>"), std::string::npos);
@@ -148,8 +156,8 @@ TEST_F(SiteBuilderTest, WritesAPageForEveryTopicAndTheSiteFiles) {
 TEST_F(SiteBuilderTest, NoHelpTextBecomesMarkup) {
   Build();
   const std::string& page = Page("topics/3.html");
-  EXPECT_NE(page.find("<title>&lt;script&gt;alert(&#39;&amp;&#39;)&lt;/script&gt; &quot;x&quot;"
-                      "</title>"),
+  EXPECT_NE(page.find("<title>INT 21/AH=50h - &lt;script&gt;alert(&#39;&amp;&#39;)&lt;/script&gt; "
+                      "&quot;x&quot;</title>"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("&lt;b&gt;&amp;amp;&lt;/b&gt; ╔╗║░ <a href=\"1.html\">back &lt;i&gt;</a> "
@@ -158,9 +166,10 @@ TEST_F(SiteBuilderTest, NoHelpTextBecomesMarkup) {
       << page;
   // In every page the only elements are the ones the renderer writes.
   const std::regex tag("<\\s*/?\\s*([A-Za-z0-9!]+)");
-  const std::set<std::string> allowed = {
-      "!DOCTYPE", "html",  "head", "meta",   "title", "link", "script", "body", "nav", "a", "span",
-      "div",      "input", "main", "header", "h1",    "p",    "pre",    "b",    "ul",  "li"};
+  const std::set<std::string> allowed = {"!DOCTYPE", "html", "head",   "meta", "title", "link",
+                                         "script",   "body", "nav",    "a",    "span",  "div",
+                                         "input",    "main", "header", "h1",   "p",     "pre",
+                                         "b",        "ul",   "li",     "form"};
   for (const auto& [path, contents] : tree.FilesBelow("intwin-html")) {
     if (!path.ends_with(".html")) continue;
     for (auto it = std::sregex_iterator(contents.begin(), contents.end(), tag);
@@ -175,9 +184,11 @@ TEST_F(SiteBuilderTest, NoHelpTextBecomesMarkup) {
     EXPECT_EQ(scripts, 1u) << path;
   }
   // The search data is plain ASCII and holds no "<" at all.
-  for (const char c : Page("search-data.js")) {
-    EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-    EXPECT_NE(c, '<');
+  for (const auto& [path, contents] : tree.FilesBelow("intwin-html/search")) {
+    for (const char c : contents) {
+      EXPECT_LT(static_cast<unsigned char>(c), 0x80) << path;
+      EXPECT_NE(c, '<') << path;
+    }
   }
   for (const std::string name : {"intwin.hhc", "intwin.hhk"}) {
     const std::string& sitemap = Page(name);
@@ -203,19 +214,32 @@ TEST_F(SiteBuilderTest, KeywordIndexSearchDataAndHelpProject) {
   // Sorted case-blind; keywords equal but for case are one entry listing both topics.
   const std::string& keywords = Page("keywords.html");
   const std::size_t shared =
-      keywords.find("<li>2150D\n<ul>\n<li><a href=\"topics/2.html\">2150D - DOS");
+      keywords.find("<li>2150D\n<ul>\n<li><a href=\"topics/2.html\">INT 21/AH=50h - DOS");
   const std::size_t start =
       keywords.find("<li><a href=\"topics/1.html\">START INDEX</a> <span>Sample");
   ASSERT_NE(shared, std::string::npos) << keywords;
   ASSERT_NE(start, std::string::npos) << keywords;
   EXPECT_LT(shared, start);
-  EXPECT_NE(keywords.find("<li><a href=\"topics/3.html\">&lt;script&gt;"), std::string::npos);
+  EXPECT_NE(keywords.find("<li><a href=\"topics/3.html\">INT 21/AH=50h - &lt;script&gt;"),
+            std::string::npos);
 
-  const std::string& data = Page("search-data.js");
-  EXPECT_TRUE(
-      data.starts_with("wrenbicSearchData([\n[1,\" START INDEX \",\"Sample list   Release 1\","
-                       "\"START INDEX\"],\n[2,\"2150D\",\"2150D - DOS 2+ - \\\"SET PSP\\\""))
-      << data;
+  // The search data: the index of what the other files hold; the names; the words in byte
+  // order with their topics and first lines (0: the name); the citations with their topics.
+  EXPECT_EQ(Page("search/index.js").find("wrenbicSearchData(\"index\",0,{\"topics\":3,"), 0u)
+      << Page("search/index.js");
+  EXPECT_EQ(Page("search/n0.js"),
+            "wrenbicSearchData(\"n\",0,[1,\"Sample list   Release 1\",2,\"INT 21/AH=50h - DOS 2+ "
+            "- \\\"SET PSP\\\" - TERMINATE\",3,\"INT 21/AH=50h - \\u003Cscript>alert('&')"
+            "\\u003C/script> \\\"x\\\"\"]);\n");
+  EXPECT_EQ(Page("search/k0.js"), "wrenbicSearchData(\"k\",0,[\"2150\",1,\"2150\",2]);\n");
+  const std::string& words = Page("search/w0.js");
+  // "psp": topic 1 (the second), line 0; "bold": topic 1, line 3.
+  EXPECT_NE(words.find("\"psp\",\"10\""), std::string::npos) << words;
+  EXPECT_NE(words.find("\"bold\",\"13\""), std::string::npos) << words;
+  EXPECT_LT(words.find("\"bold\""), words.find("\"psp\""));
+  EXPECT_NE(Page("search/l0.js").find("[1,1,\"INT 21 - DOS 2+\",\"\",\"see #0001, bold\"]"),
+            std::string::npos)
+      << Page("search/l0.js");
 
   const std::string& project = Page("intwin.hhp");
   for (const std::string line :
@@ -226,24 +250,25 @@ TEST_F(SiteBuilderTest, KeywordIndexSearchDataAndHelpProject) {
   }
   EXPECT_TRUE(
       project.ends_with("[FILES]\nindex.html\nkeywords.html\ntopics/1.html\ntopics/2.html\n"
-                        "topics/3.html\nsearch-data.js\nsearch.js\nstyle.css\n"))
+                        "topics/3.html\nsearch/l0.js\nsearch/n0.js\nsearch/w0.js\nsearch/k0.js\n"
+                        "search/index.js\nsearch.js\nstyle.css\n"))
       << project;
 
-  // Contents: the start page's jumps (not the one to no topic), each with its own below it.
+  // Contents: the start page, then its jumps' targets (not the one to no topic), each once.
   const std::string& contents = Page("intwin.hhc");
   const std::string item = "<LI><OBJECT type=\"text/sitemap\">\n<param name=\"Name\" value=\"";
   EXPECT_NE(contents.find("<UL>\n" + item +
-                          "Interrupts\">\n<param name=\"Local\" value=\""
-                          "topics/2.html\">\n</OBJECT>\n<UL>\n" +
+                          "Sample list   Release 1\">\n<param name=\"Local\" "
+                          "value=\"topics/1.html\">\n</OBJECT>\n" +
                           item +
-                          "&lt;script&gt;alert(&#39;&amp;&#39;)&lt;/script&gt; &quot;x&quot;\">\n"
-                          "<param name=\"Local\" value=\"topics/3.html\">\n</OBJECT>\n</UL>\n" +
-                          item + "Tables\">"),
+                          "INT 21/AH=50h - DOS 2+ - &quot;SET PSP&quot; - TERMINATE\">\n"
+                          "<param name=\"Local\" value=\"topics/2.html\">\n</OBJECT>\n" +
+                          item + "INT 21/AH=50h - &lt;script&gt;"),
             std::string::npos)
       << contents;
   EXPECT_EQ(contents.find("gone"), std::string::npos);
   const std::string& index = Page("intwin.hhk");
-  EXPECT_NE(index.find(item + "2150D\">\n<param name=\"Name\" value=\"2150D - DOS 2+"),
+  EXPECT_NE(index.find(item + "2150D\">\n<param name=\"Name\" value=\"INT 21/AH=50h - DOS 2+"),
             std::string::npos)
       << index;
 }
@@ -339,6 +364,113 @@ TEST_F(SiteBuilderTest, CompilesTheHelpFileInTheNewFolder) {
   EXPECT_TRUE(runner.folders[0].starts_with(".intwin-html.new-")) << runner.folders[0];
   EXPECT_EQ(Page("intwin.chm"), "ITSF...");
   EXPECT_EQ(report.lines.back(), "help file: intwin-html/intwin.chm");
+}
+
+// A help source of `count` topics beside the start page, as `make` gives them (numbered from
+// 2), with the start page's lines and targets.
+std::string Generated(const WrittenTopic& start, std::size_t count,
+                      const std::function<WrittenTopic(std::size_t)>& make) {
+  std::vector<WrittenTopic> topics = {start};
+  for (std::size_t i = 0; i < count; ++i) topics.push_back(make(i));
+  return HelpSource(topics);
+}
+
+std::string Hex2(std::size_t n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(n >> 4) & 15], kDigits[n & 15]};
+}
+
+// Pages of links that all list the same entries: the contents hold every topic once, and
+// grow with the topics, not with the links.
+TEST_F(SiteBuilderTest, ContentsHoldEveryTopicOnceWhenJumpsFanOut) {
+  constexpr std::size_t kPages = 16, kEntries = 200;
+  WrittenTopic start{" INDEX ", "Index", "", {}, {}};
+  for (std::size_t p = 0; p < kPages; ++p) {
+    start.lines.push_back(" " + Link("INT " + Hex2(p)));
+    start.targets.push_back(static_cast<std::uint16_t>(2 + p));
+  }
+  tree.files["intwin.rtf"] = Generated(start, kPages + kEntries, [&](std::size_t i) {
+    if (i < kPages) {
+      WrittenTopic page{"INT " + Hex2(i), "", "", {}, {}};
+      for (std::size_t e = 0; e < kEntries; ++e) {
+        page.lines.push_back(" " + Link("21" + Hex2(e) + "D") + " - FUNCTION");
+        page.targets.push_back(static_cast<std::uint16_t>(2 + kPages + e));
+      }
+      return page;
+    }
+    const std::string key = "21" + Hex2(i - kPages) + "D";
+    return WrittenTopic{key, key + " - FUNCTION", "", {" INT 21 - FUNCTION"}, {}};
+  });
+  Build();
+  const std::string& contents = Page("intwin.hhc");
+  std::map<std::string, int> seen;
+  const std::regex local("value=\"(topics/\\d+\\.html)\"");
+  for (auto it = std::sregex_iterator(contents.begin(), contents.end(), local);
+       it != std::sregex_iterator(); ++it) {
+    ++seen[(*it)[1]];
+  }
+  EXPECT_EQ(seen.size(), 1 + kPages + kEntries);
+  for (const auto& [page, count] : seen) EXPECT_EQ(count, 1) << page;
+  // The entries are below the first page that lists them.
+  EXPECT_NE(contents.find("value=\"INT 00\">\n<param name=\"Local\" value=\"topics/2.html\">\n"
+                          "</OBJECT>\n<UL>\n<LI><OBJECT type=\"text/sitemap\">\n"
+                          "<param name=\"Name\" value=\"INT 21/AH=00h - FUNCTION\">"),
+            std::string::npos);
+  EXPECT_LT(contents.size(), (1 + kPages + kEntries) * 200);
+}
+
+// A jump that goes on over a long run of empty lines is one link, and the page grows with
+// the lines.
+TEST_F(SiteBuilderTest, AJumpOverManyEmptyLinesIsOneLink) {
+  constexpr std::size_t kEmpty = 20000;
+  std::vector<std::string> lines = {std::string(" ") + kL + "ab"};
+  lines.insert(lines.end(), kEmpty, "");
+  lines.push_back(std::string(" cd") + kL + " end");
+  tree.files["intwin.rtf"] =
+      HelpSource({{" INDEX ", "Index", "", {" x"}, {}}, {"T", "T", "", lines, {1}}});
+  Build();
+  const std::string& page = Page("topics/2.html");
+  std::size_t links = 0;
+  for (std::size_t at = page.find("<a href=\"1.html\">"); at != std::string::npos;
+       at = page.find("<a href=\"1.html\">", at + 1)) {
+    ++links;
+  }
+  EXPECT_EQ(links, 1u);
+  EXPECT_NE(page.find("<a href=\"1.html\">ab\n\n"), std::string::npos);
+  EXPECT_LT(page.size(), 2000 + 2 * kEmpty);
+}
+
+// A keyword index too big for one page is cut by first characters; every page has the bar
+// to all of them and none is far over the size.
+TEST_F(SiteBuilderTest, ABigKeywordIndexIsInPages) {
+  constexpr std::size_t kTopics = 3000;
+  const std::string caption(200, 'x');
+  tree.files["intwin.rtf"] =
+      Generated({" INDEX ", "Index", "", {" x"}, {}}, kTopics, [&](std::size_t i) {
+        const std::string key = "#" + std::to_string(10000 + i);
+        return WrittenTopic{key, caption, "", {" y"}, {}};
+      });
+  Build();
+  std::vector<std::string> pages;
+  for (const auto& [path, contents] : tree.FilesBelow("intwin-html")) {
+    if (path.starts_with("keywords")) pages.push_back(path);
+  }
+  ASSERT_GT(pages.size(), 1u);
+  std::size_t entries = 0;
+  for (const std::string& path : pages) {
+    const std::string& page = Page(path);
+    EXPECT_LT(page.size(), 512u * 1024) << path;
+    for (const std::string& other : pages) {
+      if (other != path) {
+        EXPECT_NE(page.find("<a href=\"" + other + "\">"), std::string::npos) << path;
+      }
+    }
+    for (std::size_t at = page.find(caption); at != std::string::npos;
+         at = page.find(caption, at + 1)) {
+      ++entries;
+    }
+  }
+  EXPECT_EQ(entries, kTopics);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

@@ -9,20 +9,38 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {
 
-std::unique_ptr<InputFile> FileOf(const std::string& contents) {
+// A file that cannot be mapped, so that it is read in blocks.
+class UnmappedInput : public InputFile {
+ public:
+  explicit UnmappedInput(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
+    return file_->Read(buf, n, error);
+  }
+  bool Close(int* error) override { return file_->Close(error); }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+};
+
+// A file of these contents; a memory file maps, and `blocks` makes it be read in blocks.
+std::unique_ptr<InputFile> FileOf(const std::string& contents, bool blocks = true) {
   MemoryFileSystem fs;
   fs.Add("f", contents);
   int error = 0;
-  return fs.OpenInput("f", &error);
+  std::unique_ptr<InputFile> file = fs.OpenInput("f", &error);
+  if (blocks) return std::make_unique<UnmappedInput>(std::move(file));
+  return file;
 }
 
 // Every line of the file, read the way the list reader does: ask AtEnd, then read.
+// `buffer` 0: the file is mapped.
 std::vector<std::string> LinesByAtEnd(const std::string& contents, std::size_t buffer) {
-  LineReader reader(FileOf(contents), buffer);
+  LineReader reader(FileOf(contents, buffer > 0), buffer);
   std::vector<std::string> lines;
   Text255 line;
   while (!reader.AtEnd()) {
@@ -36,7 +54,7 @@ std::vector<std::string> LinesByAtEnd(const std::string& contents, std::size_t b
 
 // The same, reading until ReadLine says there is no further line.
 std::vector<std::string> LinesByRead(const std::string& contents, std::size_t buffer) {
-  LineReader reader(FileOf(contents), buffer);
+  LineReader reader(FileOf(contents, buffer > 0), buffer);
   std::vector<std::string> lines;
   Text255 line;
   while (reader.ReadLine(&line)) lines.push_back(line.str());
@@ -84,9 +102,10 @@ std::vector<LineCase> LineCases() {
 }
 
 TEST(LineReader, LineEndsAcrossBufferSizes) {
-  // Tiny buffers put every line end, CR LF pair and Ctrl-Z across two reads of the file.
+  // Tiny buffers put every line end, CR LF pair and Ctrl-Z across two reads of the file; a
+  // mapped file (0) is read where it lies, its last line within the slack of its end.
   for (const LineCase& c : LineCases()) {
-    for (std::size_t buffer : {1u, 2u, 3u, 7u, 256u, 65536u}) {
+    for (std::size_t buffer : {0u, 1u, 2u, 3u, 7u, 256u, 65536u}) {
       SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(buffer));
       EXPECT_EQ(LinesByAtEnd(c.input, buffer), c.lines);
       EXPECT_EQ(LinesByRead(c.input, buffer), c.lines);
@@ -153,8 +172,8 @@ TEST(LineReader, RealListsReadTheSameThroughAnyBuffer) {
     for (const std::string& name : fs.ListNames()) {
       SCOPED_TRACE(release.path().filename().string() + "/" + name);
       int error = 0;
-      LineReader whole(fs.OpenInput(name, &error));
-      LineReader pieces(fs.OpenInput(name, &error), 61);
+      LineReader whole(fs.OpenInput(name, &error));  // mapped
+      LineReader pieces(std::make_unique<UnmappedInput>(fs.OpenInput(name, &error)), 61);
       Text255 a;
       Text255 b;
       std::size_t count = 0;

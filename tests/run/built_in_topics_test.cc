@@ -17,6 +17,7 @@
 #include "source/index_topics.h"
 #include "source/list_reader.h"
 #include "support/failing_file_system.h"
+#include "support/memory_file_system.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 
@@ -35,7 +36,6 @@ struct Stores {
   MarkContext mark{console, log};
   IndexTopics topics;
   ListStores reader{fs, memory, used, swap, directory, mark, topics};
-  WorkerPool pool{0};
 
   // The phases before the file plan.
   void MakeTopics() {
@@ -200,14 +200,14 @@ TEST(FilePlanTest, FilesAreReadInPlanOrderAndTitledFilesAreLinkedEvenWhenAbsent)
   Stores all;
   for (const FilePlanEntry& entry : kFilePlan) all.fs.Add(std::string(entry.file), "");
   all.MakeTopics();
-  ReadFilePlan(all.reader, all.pool);
+  ReadFilePlan(all.reader);
   std::vector<std::string> expected;
   for (const FilePlanEntry& entry : kFilePlan) expected.emplace_back(entry.file);
   EXPECT_EQ(all.Processed(), expected);
 
   Stores none;
   none.MakeTopics();
-  ReadFilePlan(none.reader, none.pool);
+  ReadFilePlan(none.reader);
   EXPECT_TRUE(none.Processed().empty());
   const TopicBody& index = *none.topics.IndexTopic.Body;
   ASSERT_EQ(index.Lines.size(), 6u + 8u + 4u);
@@ -241,7 +241,7 @@ TEST(FilePlanTest, MainListOrItsPartsUpToTheFirstMissingPart) {
     Stores s;
     for (const std::string& name : c.present) s.fs.Add(name, "");
     s.MakeTopics();
-    ReadFilePlan(s.reader, s.pool);
+    ReadFilePlan(s.reader);
     EXPECT_EQ(s.Processed(), c.read);
   }
 }

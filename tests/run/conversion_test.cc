@@ -13,7 +13,9 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "support/conversion_run.h"
 #include "support/failing_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {
@@ -21,18 +23,11 @@ namespace {
 constexpr std::int32_t kPlenty = 64 * 1024 * 1024;
 constexpr std::int32_t kWanted = 6291456;
 
-struct Result {
-  int code;
-  std::string console;
-};
+using Result = testing::ConversionOutput;
 
-Result Convert(FileSystem& fs, std::vector<std::string> args = {},
-               std::int32_t free_bytes = kPlenty) {
-  StringConsole console;
-  FixedMemoryInfo memory(free_bytes);
-  Platform platform{fs, console, memory};
-  int code = RunConversion(args, platform);
-  return {code, console.text()};
+Result Converted(FileSystem& fs, std::vector<std::string> args = {},
+                 std::int32_t free_bytes = kPlenty) {
+  return testing::Convert(fs, {.args = std::move(args), .free_bytes = free_bytes});
 }
 
 std::size_t Count(std::string_view text, std::string_view what) {
@@ -52,7 +47,7 @@ std::string Tail(const std::string& console, std::string_view from) {
 
 TEST(ConversionTest, EmptyFolderGivesTheBuiltInTopicsOnly) {
   MemoryFileSystem fs;
-  Result r = Convert(fs);
+  Result r = Converted(fs);
   EXPECT_EQ(r.code, 0) << r.console;
 
   // The banner between two empty lines comes first.
@@ -79,8 +74,8 @@ TEST(ConversionTest, TwoRunsInOneProcessGiveTheSameDocument) {
   MemoryFileSystem first, second;
   first.Add("int_keys.txt", "Ports\r\n");
   second.Add("int_keys.txt", "Ports\r\n");
-  ASSERT_EQ(Convert(first).code, 0);
-  ASSERT_EQ(Convert(second).code, 0);
+  ASSERT_EQ(Converted(first).code, 0);
+  ASSERT_EQ(Converted(second).code, 0);
   EXPECT_EQ(first.Contents("intwin.rtf"), second.Contents("intwin.rtf"));
   EXPECT_NE(first.Contents("intwin.rtf").find("${\\footnote{$} Ports_01}"), std::string::npos);
 }
@@ -96,7 +91,7 @@ TEST(ConversionTest, UsageSwitchPrintsUsageAndCreatesNoFile) {
   for (const auto& args : asks) {
     SCOPED_TRACE(args.back());
     MemoryFileSystem fs;
-    Result r = Convert(fs, args, 1000);
+    Result r = Converted(fs, args, 1000);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.console.starts_with("\nWrenbic "));
     EXPECT_TRUE(r.console.ends_with("\n\n" + usage)) << r.console;
@@ -109,7 +104,7 @@ TEST(ConversionTest, UsageSwitchPrintsUsageAndCreatesNoFile) {
   for (const auto& args : runs) {
     SCOPED_TRACE(args.back());
     MemoryFileSystem fs;
-    Result r = Convert(fs, args);
+    Result r = Converted(fs, args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.console.find("Usage:"), std::string::npos);
     EXPECT_TRUE(fs.Exists("intwin.rtf"));
@@ -158,7 +153,7 @@ TEST(ConversionTest, DocumentThatCannotBeWrittenEndsTheRunWithItsError) {
     } else {
       fs.folders.push_back("intwin.rtf");
     }
-    Result r = Convert(fs);
+    Result r = Converted(fs);
     EXPECT_EQ(r.code, c.error);
     // The run went to its end; the failure is the last line.
     EXPECT_EQ(Tail(r.console, "265 topics processed."),
@@ -171,7 +166,7 @@ TEST(ConversionTest, DocumentThatCannotBeWrittenEndsTheRunWithItsError) {
 TEST(ConversionTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   MemoryFileSystem fs;
   fs.folders.push_back("incomplt.log");
-  Result r = Convert(fs);
+  Result r = Converted(fs);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(Count(r.console, "incomplt.log cannot be created"), 1u) << r.console;
   EXPECT_NE(r.console.find("265 topics processed.\n"), std::string::npos);
@@ -198,7 +193,7 @@ TEST(ConversionTest, FatalFailuresEndTheRunWithRuntimeErrorAndTheErrorNumber) {
      : what == "close" ? fs.fail_close
                        : fs.fail_remove)
         .insert(c.file);
-    Result r = Convert(fs);
+    Result r = Converted(fs);
     EXPECT_EQ(r.code, EIO);
     EXPECT_TRUE(r.console.ends_with(c.message)) << r.console;
   }
@@ -231,7 +226,7 @@ TEST(ConversionTest, RunThatStopsEarlyLeavesNoScratchFile) {
     const bool removable = what.find("not removable") == std::string::npos;
     if (!removable) fs.fail_remove.insert("topics.swp");
 
-    Result r = Convert(fs);
+    Result r = Converted(fs);
     EXPECT_EQ(r.code, c.code);
     EXPECT_TRUE(r.console.ends_with(c.last_line)) << r.console;
     EXPECT_EQ(Count(r.console, c.last_line), 1u) << r.console;
@@ -244,7 +239,7 @@ TEST(ConversionTest, RunThatStopsEarlyLeavesNoScratchFile) {
 TEST(ConversionTest, UsageTextRemovesNothing) {
   MemoryFileSystem fs;
   fs.Add("topics.swp", "an older scratch file");
-  Result r = Convert(fs, {"-?"});
+  Result r = Converted(fs, {"-?"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(fs.Contents("topics.swp"), "an older scratch file");
 }

@@ -32,6 +32,7 @@
 #include "platform/memory_info.h"
 #include "run/conversion.h"
 #include "source/file_plan.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/failing_file_system.h"
 #include "support/list_folder.h"
@@ -119,17 +120,14 @@ struct Result {
   std::string console;
 };
 
-Result Convert(FileSystem& files) {
-  StringConsole console;
-  FixedMemoryInfo memory(kPlenty);
-  Platform platform{files, console, memory};
-  int code = RunConversion({}, platform);
-  return {code, console.text()};
+Result ConvertWith(FileSystem& files) {
+  const ConversionOutput out = testing::Convert(files, {.free_bytes = kPlenty});
+  return {out.code, out.console};
 }
 
 Result Convert(const ListCopy& folder) {
   DiskFileSystem files(folder.path().string());
-  return Convert(files);
+  return ConvertWith(files);
 }
 
 // Sets the process's file size limit (as ulimit -f does) and ignores SIGXFSZ, as the program
@@ -266,7 +264,7 @@ TEST_F(FaultsTest, FailedRunLeavesTheOldOutputsWhole) {
       std::optional<FileSizeLimit> limit;
       if (c.fault == kDocumentLimit) limit.emplace(32 * 1024);
       if (c.fault == kScratchLimit) limit.emplace(1024);
-      r = Convert(files);
+      r = ConvertWith(files);
     }
     EXPECT_EQ(r.code, c.code) << r.console;
     EXPECT_EQ(LastLine(r.console), c.last_line) << r.console;
@@ -348,8 +346,7 @@ std::string Lower(std::string text) {
 // A folder, a named pipe, a device, or a file the run may not read, where an input file is
 // expected counts as no file at all: the run is the one it would be without that name,
 // whatever the file's role. A list file of the plan that is no regular file is named in one
-// line (with worker threads, when the file is opened ahead); a pipe with no writer does not
-// hold the run.
+// line where the run comes to it; a pipe with no writer does not hold the run.
 TEST_F(FaultsTest, InputThatCannotBeOpenedIsSkippedLikeAMissingOne) {
   enum Block { kFolder, kPipe, kDevice, kUnreadable };
   struct Case {

@@ -15,19 +15,19 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 #include "support/pathological_inputs.h"
 
 namespace wrenbic::testing {
 namespace {
 
-std::string Convert(MemoryFileSystem fs) {
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{fs, console, memory};
-  EXPECT_EQ(RunConversion({}, platform), 0);
-  return fs.Exists("intwin.rtf") ? fs.Contents("intwin.rtf") : "";
+std::string Converted(MemoryFileSystem fs) {
+  const ConversionOutput out = Convert(fs);
+  EXPECT_EQ(out.code, 0);
+  return out.document;
 }
 
 void ExpectReadBack(const std::string& document) {
@@ -57,7 +57,7 @@ void ExpectReadBack(const std::string& document) {
 TEST(HelpSourceReadTest, SampleList) {
   MemoryFileSystem fs;
   ASSERT_TRUE(LoadFolder(SourceDir() / "samples" / "list", fs));
-  ExpectReadBack(Convert(fs));
+  ExpectReadBack(Converted(fs));
 }
 
 TEST(HelpSourceReadTest, PathologicalInputs) {
@@ -73,7 +73,7 @@ TEST(HelpSourceReadTest, PathologicalInputs) {
          {std::string(kPathologicalFileName), std::string("glossary.lst")}) {
       MemoryFileSystem fs;
       fs.Add(file, contents);
-      ExpectReadBack(Convert(fs));
+      ExpectReadBack(Converted(fs));
     }
   }
 }
@@ -88,7 +88,7 @@ TEST(HelpSourceReadTest, Releases) {
     SCOPED_TRACE(release);
     MemoryFileSystem fs;
     ASSERT_TRUE(LoadFolder(lists / release, fs));
-    ExpectReadBack(Convert(fs));
+    ExpectReadBack(Converted(fs));
     any = true;
   }
   if (!any) GTEST_SKIP() << "no list releases at " << lists;

@@ -15,7 +15,9 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
+#include "support/memory_file_system.h"
 #include "support/pathological_inputs.h"
 
 namespace wrenbic::testing {
@@ -35,12 +37,10 @@ RunResult Convert(std::string contents,
                   std::string file_name = std::string(kPathologicalFileName)) {
   RunResult r;
   r.fs.Add(file_name, std::move(contents));
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{r.fs, console, memory};
-  r.code = RunConversion({}, platform);
-  r.console = console.text();
-  if (r.fs.Exists("intwin.rtf")) r.check = CheckDocument(r.fs.Contents("intwin.rtf"));
+  const ConversionOutput out = testing::Convert(r.fs);
+  r.code = out.code;
+  r.console = out.console;
+  if (r.fs.Exists("intwin.rtf")) r.check = CheckDocument(out.document);
   return r;
 }
 

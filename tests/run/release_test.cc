@@ -17,9 +17,11 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_census.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic::testing {
 namespace {
@@ -72,14 +74,12 @@ TEST_P(ReleaseTest, ConvertsToAWellFormedDocumentWithEveryTopic) {
   ASSERT_TRUE(LoadFolder(folder, fs)) << folder;
   const ListCensus census = TakeCensus(fs);
 
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{fs, console, memory};
   const auto start = std::chrono::steady_clock::now();
-  const int code = RunConversion({}, platform);
+  const ConversionOutput run = Convert(fs);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string& out = console.text();
+  const int code = run.code;
+  const std::string& out = run.console;
   const std::string tail = out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 
   EXPECT_EQ(code, 0) << tail;
@@ -139,37 +139,6 @@ TEST_P(ReleaseTest, ConvertsToAWellFormedDocumentWithEveryTopic) {
   RecordProperty("approximate_reports", static_cast<int>(approximate));
   RecordProperty("not_found_reports", static_cast<int>(not_found));
   RecordProperty("seconds", std::to_string(seconds));
-}
-
-// The worker threads change nothing: a whole release converted by the run's thread alone
-// gives what the threads give, console, document and log, byte for byte.
-TEST_P(ReleaseTest, ComesOutTheSameWithAndWithoutWorkerThreads) {
-  const std::filesystem::path folder = ListsDir() / GetParam();
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no list at " << folder;
-  MemoryFileSystem input;
-  ASSERT_TRUE(LoadFolder(folder, input)) << folder;
-  struct Output {
-    int code = -1;
-    std::string console, document, log;
-  } outputs[2];
-  for (std::size_t threads : {std::size_t{0}, std::size_t{4}}) {
-    MemoryFileSystem fs = input;
-    StringConsole console;
-    FixedMemoryInfo memory(64 * 1024 * 1024);
-    Platform platform{fs, console, memory};
-    platform.worker_threads = threads;
-    Output& out = outputs[threads == 0 ? 0 : 1];
-    out.code = RunConversion({}, platform);
-    out.console = console.text();
-    if (fs.Exists("intwin.rtf")) out.document = fs.Contents("intwin.rtf");
-    if (fs.Exists("incomplt.log")) out.log = fs.Contents("incomplt.log");
-  }
-  EXPECT_EQ(outputs[0].code, outputs[1].code);
-  // Compared as booleans: a difference would print megabytes.
-  EXPECT_TRUE(outputs[0].console == outputs[1].console);
-  EXPECT_TRUE(outputs[0].document == outputs[1].document);
-  EXPECT_TRUE(outputs[0].log == outputs[1].log);
-  EXPECT_GT(outputs[0].document.size(), 1000000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest, ::testing::Values("release-58", "release-61"),

@@ -14,9 +14,11 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_census.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic::testing {
 namespace {
@@ -43,14 +45,10 @@ class SampleTest : public ::testing::Test {
     run_->loaded = LoadFolder(run_->folder, run_->fs);
     if (!run_->loaded) return;
     run_->census = TakeCensus(run_->fs);
-    StringConsole console;
-    FixedMemoryInfo memory(64 * 1024 * 1024);
-    Platform platform{run_->fs, console, memory};
-    run_->exit_code = RunConversion({}, platform);
-    run_->console = console.text();
-    if (run_->fs.Exists("intwin.rtf")) {
-      run_->check = CheckDocument(run_->fs.Contents("intwin.rtf"));
-    }
+    const ConversionOutput out = Convert(run_->fs);
+    run_->exit_code = out.code;
+    run_->console = out.console;
+    if (run_->fs.Exists("intwin.rtf")) run_->check = CheckDocument(out.document);
   }
   static void TearDownTestSuite() {
     delete run_;

@@ -10,7 +10,9 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {
@@ -75,25 +77,12 @@ TEST(ChooseWorkerThreads, ReportsARefusedSettingInOneLineAndKeepsTheDefault) {
   }
 }
 
-struct RunOutput {
-  int code = -1;
-  std::string console, document, log;
-};
+using RunOutput = testing::ConversionOutput;
 
 RunOutput ConvertSample(std::optional<std::string> setting) {
   MemoryFileSystem fs;
   EXPECT_TRUE(testing::LoadFolder(testing::SourceDir() / "samples" / "list", fs));
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{fs, console, memory};
-  platform.worker_threads = 3;
-  platform.threads_setting = setting;
-  RunOutput r;
-  r.code = RunConversion({}, platform);
-  r.console = console.text();
-  if (fs.Exists("intwin.rtf")) r.document = fs.Contents("intwin.rtf");
-  if (fs.Exists("incomplt.log")) r.log = fs.Contents("incomplt.log");
-  return r;
+  return testing::Convert(fs, {.threads_setting = setting});
 }
 
 // A good setting changes nothing the run writes; a bad one adds its line after the banner.

@@ -30,8 +30,10 @@
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/list_folder.h"
+#include "support/memory_file_system.h"
 
 extern char** environ;
 
@@ -158,14 +160,8 @@ struct Converted {
 };
 
 Converted Convert(MemoryFileSystem& files) {
-  StringConsole console;
-  FixedMemoryInfo memory(64 * 1024 * 1024);
-  Platform platform{files, console, memory};
-  Converted c;
-  c.code = RunConversion({}, platform);
-  c.console = console.text();
-  if (files.Exists("intwin.rtf")) c.rtf = files.Contents("intwin.rtf");
-  return c;
+  const ConversionOutput out = testing::Convert(files);
+  return {out.code, out.console, out.document};
 }
 
 constexpr std::string_view kTitleOpen = "{\\f0\\fs28\\keep ";

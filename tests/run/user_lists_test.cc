@@ -12,6 +12,7 @@
 #include "run/built_in_topics.h"
 #include "source/index_topics.h"
 #include "support/failing_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic {
 namespace {

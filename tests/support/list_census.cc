@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/memory_file_system.h"
+
 namespace wrenbic::testing {
 namespace {
 

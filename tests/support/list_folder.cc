@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "support/memory_file_system.h"
+
 namespace wrenbic::testing {
 
 std::filesystem::path SourceDir() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/memory_file_system.h"
 
 namespace wrenbic::testing {
 

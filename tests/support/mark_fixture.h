@@ -6,6 +6,7 @@
 #include "help/topic_body.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "support/memory_file_system.h"
 #include "xref/incomplete_log.h"
 #include "xref/link_marker.h"
 

@@ -190,6 +190,16 @@ std::string BinaryList(std::size_t bytes, std::uint32_t seed, std::size_t chunk)
   return out;
 }
 
+std::string BlankLineList(std::size_t entries, std::size_t blank_lines) {
+  std::string out;
+  for (std::size_t e = 0; e < entries; ++e) {
+    out += InterruptSeparator(Cat({"21", Hex(static_cast<unsigned>(e), 4)}));
+    AddLine(out, Cat({"INT 21 - BLANK LINES ", Decimal(e, 5)}));
+    for (std::size_t i = 0; i < blank_lines; ++i) out.append(kCrLf);
+  }
+  return out;
+}
+
 std::vector<PathologicalInput> BenchmarkInputs() {
   constexpr std::size_t kMegabytes8 = 8 << 20;
   std::vector<PathologicalInput> inputs;
@@ -201,6 +211,7 @@ std::vector<PathologicalInput> BenchmarkInputs() {
   inputs.push_back({"random_bytes", RandomBytes(kMegabytes8, 61), kMegabytes8, "bytes"});
   inputs.push_back({"random_topic_text", BinaryList(kMegabytes8, 61, 4096),
                     BinaryListEntries(kMegabytes8, 4096), "topics"});
+  inputs.push_back({"blank_lines_40x65000", BlankLineList(40, 65000), 40 * 65000, "lines"});
   return inputs;
 }
 

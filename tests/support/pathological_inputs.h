@@ -70,6 +70,10 @@ std::string BinaryList(std::size_t bytes, std::uint32_t seed, std::size_t chunk)
 // How many separators BinaryList puts in.
 std::size_t BinaryListEntries(std::size_t bytes, std::size_t chunk);
 
+// `entries` entries 21xxxxD, each a title line followed by `blank_lines` empty lines (CR LF):
+// long runs of lines that hold nothing, which the reader must pass in linear time.
+std::string BlankLineList(std::size_t entries, std::size_t blank_lines);
+
 // One input at the size the benchmarks run it.
 struct PathologicalInput {
   std::string name;       // for benchmark labels
@@ -80,7 +84,7 @@ struct PathologicalInput {
 
 // Every input above at benchmark size: 2,000 topics of packed lines, a topic of 16,000
 // lines, 20,000 topics in 200 groups, 20,000 links that find no topic, 8 MB without a line
-// end, 8 MB of random bytes, and 8 MB of random topic text.
+// end, 8 MB of random bytes, 8 MB of random topic text, and 40 entries of 65,000 blank lines.
 std::vector<PathologicalInput> BenchmarkInputs();
 
 }  // namespace wrenbic::testing

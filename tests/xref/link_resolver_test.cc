@@ -234,57 +234,6 @@ TEST(LinkResolver, RepeatsTheReportsOfAKeyForEveryLinkUnderItsOwnTitle) {
   }
 }
 
-// Prepared outcomes, shared out among any number of threads, must give every link the
-// number and reports that resolving it on demand gives; forks share them, and a key that
-// no body held when they were prepared is still resolved.
-TEST(LinkResolver, PreparedOutcomesMatchResolvingOnDemand) {
-  std::mt19937 rng(1234);
-  const std::string alphabet = "21AbPxX4\" #";
-  auto random_text = [&](int max_len) {
-    std::string t;
-    const int len = int(rng() % (max_len + 1));
-    for (int i = 0; i < len; ++i) t += alphabet[rng() % alphabet.size()];
-    return t;
-  };
-  for (const std::size_t threads : {0u, 1u, 3u}) {
-    WorkerPool pool(threads);
-    for (int round = 0; round < 40; ++round) {
-      std::vector<Named> topics;
-      const int n = 1 + int(rng() % 60);
-      for (int i = 0; i < n; ++i) topics.push_back({random_text(7), random_text(3)});
-      topics.push_back({"INT 21", ""});
-      auto dir = MakeDirectory(topics);
-      // Every body links to keys drawn from a small set, so that keys repeat across bodies;
-      // some keys run past sixteen bytes.
-      std::vector<std::string> keys;
-      for (int i = 0; i < 40; ++i) keys.push_back(random_text(i % 5 == 0 ? 24 : 8));
-      for (std::size_t i = 0; i < dir->count(); ++i) {
-        TopicBody& body = *dir->at(i).Body;
-        const int links = int(rng() % 6);
-        for (int k = 0; k < links; ++k) body.AddLinkTarget(Text255(keys[rng() % keys.size()]), 0);
-      }
-      const TopicBody stranger = Holder("21X");
-      StringConsole on_demand_console;
-      StringConsole prepared_console;
-      StringConsole fork_console;
-      DirectoryLinkResolver on_demand(on_demand_console);
-      DirectoryLinkResolver prepared(prepared_console);
-      prepared.Prepare(*dir, pool);
-      const std::unique_ptr<LinkResolver> fork = prepared.Fork(fork_console);
-      for (std::size_t i = 0; i <= dir->count(); ++i) {
-        const TopicBody& body = i < dir->count() ? *dir->at(i).Body : stranger;
-        for (std::size_t k = 0; k < body.LinkTargets.size(); ++k) {
-          const std::uint16_t want = on_demand.Resolve(k, *dir, body);
-          ASSERT_EQ(prepared.Resolve(k, *dir, body), want) << "key " << body.LinkTargets[k];
-          ASSERT_EQ(fork->Resolve(k, *dir, body), want) << "key " << body.LinkTargets[k];
-        }
-      }
-      ASSERT_EQ(prepared_console.text(), on_demand_console.text()) << threads << " threads";
-      ASSERT_EQ(fork_console.text(), on_demand_console.text()) << threads << " threads";
-    }
-  }
-}
-
 TEST(LinkResolver, SurplusLinkStopsTheRun) {
   auto dir = MakeDirectory({{"ABC"}});
   StringConsole console;

@@ -1,6 +1,6 @@
-#include <cerrno>
+#include "support/memory_folder_tree.h"
 
-#include "platform/folder_tree.h"
+#include <cerrno>
 
 namespace wrenbic {
 

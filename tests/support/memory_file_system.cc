@@ -1,9 +1,8 @@
+#include "support/memory_file_system.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-
-#include "platform/file_system.h"
 
 namespace wrenbic {
 
@@ -102,18 +101,14 @@ class MemoryOutputFile : public OutputFile {
   bool closed_ = false;
 };
 
-// Every call holds the file's lock: ReadAt may come from several threads while one of them
-// writes, and a write may move the bytes of the file elsewhere in memory.
 class MemoryByteFile : public ByteFile {
  public:
   MemoryByteFile(MemoryFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
   bool Write(const char* data, std::size_t n, int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return false;
     return StoreBytes(fs_, name_, &pos_, data, n, error);
   }
   std::ptrdiff_t Read(char* buf, std::size_t n, int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return -1;
     const std::string* contents = Contents();
     if (contents == nullptr || pos_ >= contents->size()) return 0;
@@ -123,7 +118,6 @@ class MemoryByteFile : public ByteFile {
     return static_cast<std::ptrdiff_t>(count);
   }
   std::ptrdiff_t ReadAt(char* buf, std::size_t n, std::int64_t pos, int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return -1;
     if (pos < 0) {
       *error = EINVAL;
@@ -137,7 +131,6 @@ class MemoryByteFile : public ByteFile {
     return static_cast<std::ptrdiff_t>(count);
   }
   bool Seek(std::int64_t pos, int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return false;
     if (pos < 0) {
       *error = EINVAL;
@@ -147,20 +140,17 @@ class MemoryByteFile : public ByteFile {
     return true;
   }
   std::int64_t Size(int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return -1;
     const std::string* contents = Contents();
     return contents == nullptr ? 0 : static_cast<std::int64_t>(contents->size());
   }
   bool Truncate(int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return false;
     auto it = fs_.files.find(name_);
     if (it != fs_.files.end()) it->second.resize(pos_, '\0');
     return true;
   }
   bool Close(int* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!Usable(error)) return false;
     closed_ = true;
     return true;
@@ -175,7 +165,6 @@ class MemoryByteFile : public ByteFile {
     auto it = fs_.files.find(name_);
     return it == fs_.files.end() ? nullptr : &it->second;
   }
-  std::mutex mutex_;
   MemoryFileSystem& fs_;
   std::string name_;
   std::size_t pos_ = 0;
