@@ -251,9 +251,10 @@ for list in "${names[@]}"; do
     judge "$list" "$d" "$status"; row "$list" "links planted during the run" "$status"
     rm -f "$work/victim"
 
-    # A list file cut short while the run reads it.
+    # The list file that the run has mapped, cut short while the run reads it.
     fresh "$list" "$d"
-    held_run "$d" ": > interrup.a"
+    held_run "$d" "f=\$(awk -v d='$d/' 'index(\$6, d) == 1 {print \$6; exit}' /proc/\$PID/maps)
+      [ -n \"\$f\" ] && : > \"\$f\""
     judge "$list" "$d" "$status"
     row "$list" "list file cut short" "$status"
   fi
