@@ -18,10 +18,12 @@ usage() {
 [ $# -eq 1 ] || usage
 
 # What building needs (the default preset builds the tests, so GoogleTest too).
-build_packages=(cmake ninja-build g++ libgtest-dev)
+build_packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev)
 # What the tests use besides: an RTF reader, and for the sites the browser and its driver,
-# the HTML checker and the HTML Help compiler.
-test_packages=(unrtf python3 python3-selenium chromium chromium-driver tidy fp-utils)
+# the HTML checker and the HTML Help compiler; for the docset Zeal on a virtual display,
+# typed into with xdotool and photographed with imagemagick.
+test_packages=(unrtf python3 python3-selenium chromium chromium-driver tidy fp-utils
+               zeal xvfb xauth xdotool imagemagick fonts-dejavu-core)
 
 case "$1" in
   sample) packages=("${build_packages[@]}") ;;

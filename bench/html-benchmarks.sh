@@ -5,6 +5,8 @@
 #     of creating those files at all: medians and the median of the rounds' ratios; also the
 #     render over the site of the round before, which it replaces;
 #   - the peak resident memory of a render (from /usr/bin/time -v);
+#   - --docset beside the site in the same rounds (site, docset, site, docset, ...), each into
+#     a new folder: medians and the median of the rounds' ratios, and its peak memory;
 #   - chmcmd compiling the site's HTML Help project (when chmcmd is installed);
 #   - the search in headless chromium (when chromium, chromedriver and python3-selenium are
 #     installed): per query, the time from typing it on a page opened afresh from disk to its
@@ -83,6 +85,14 @@ def wall(args, cwd=scratch):
     return seconds
 
 
+def peak_kb(args):
+    """The peak resident memory of a run, from /usr/bin/time -v."""
+    timed = subprocess.run(["/usr/bin/time", "-v", *args], cwd=scratch,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr)
+    return int(match.group(1)) if match else -1
+
+
 def verdict(met):
     return "met" if met else "MISSED"
 
@@ -115,11 +125,29 @@ print(f"  cp -r of the site  median {statistics.median(copy) * 1e3:8.1f} ms")
 print(f"  render / cp -r            {statistics.median(ratios):8.2f}  (median of the rounds' ratios)")
 print(f"  render over the site before  median {statistics.median(again) * 1e3:8.1f} ms")
 
-timed = subprocess.run(["/usr/bin/time", "-v", html, "-o", os.path.join(scratch, "rss"), rtf],
-                       cwd=scratch, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr)
-rss_kb = int(match.group(1)) if match else -1
+rss_kb = peak_kb([html, "-o", os.path.join(scratch, "rss"), rtf])
 print(f"  peak resident             {rss_kb / 1024:8.1f} MB")
+
+# The docset beside the site, in rounds of one each; the first round is not counted.
+site_times, docset_times = [], []
+for i in range(runs + 1):
+    site_dir, docset_dir = os.path.join(scratch, "s"), os.path.join(scratch, "d.docset")
+    s = wall([html, "-o", site_dir, rtf])
+    d = wall([html, "--docset", "-o", docset_dir, rtf])
+    shutil.rmtree(site_dir)
+    if i > 0:
+        site_times.append(s)
+        docset_times.append(d)
+    if i < runs:
+        shutil.rmtree(docset_dir)
+docset_ratio = statistics.median(d / s for s, d in zip(site_times, docset_times))
+index = os.path.join(docset_dir, "Contents", "Resources", "docSet.dsidx")
+print(f"  --docset           median {statistics.median(docset_times) * 1e3:8.1f} ms  "
+      f"(the site in the same rounds {statistics.median(site_times) * 1e3:.1f} ms); "
+      f"docSet.dsidx {os.path.getsize(index) / 1e6:.1f} MB")
+print(f"  --docset / site           {docset_ratio:8.2f}  (median of the rounds' ratios)")
+docset_rss_kb = peak_kb([html, "--docset", "-o", os.path.join(scratch, "rss.docset"), rtf])
+print(f"  --docset peak resident    {docset_rss_kb / 1024:8.1f} MB")
 
 if shutil.which("chmcmd"):
     # The whole run with --chm; the compile is what it takes beyond the render.
@@ -204,6 +232,10 @@ print(f"  render within 1.0 x cp -r of the site: {statistics.median(ratios):.2f}
       f"{verdict(statistics.median(ratios) <= 1.0)}")
 print(f"  peak resident <= 48 MB:                {rss_kb / 1024:.1f} MB  "
       f"{verdict(0 <= rss_kb <= 48 * 1024)}")
+print(f"  --docset within 1.3 x the site:        {docset_ratio:.2f} x  "
+      f"{verdict(docset_ratio <= 1.3)}")
+print(f"  --docset peak resident <= 48 MB:       {docset_rss_kb / 1024:.1f} MB  "
+      f"{verdict(0 <= docset_rss_kb <= 48 * 1024)}")
 if first is not None:
     print(f"  first results from disk <= 150 ms:     {first:.1f} ms (slowest query)  "
           f"{verdict(first <= 150)}")

@@ -28,7 +28,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "and every reference to another entry becomes a hypertext jump.\n"
     "wrenbic-html renders that document as a static site that any browser reads\n"
     "from disk, with a keyword index and a search box, and as an HTML Help\n"
-    "project, which it compiles into a .chm file when chmcmd is installed.")
+    "project, which it compiles into a .chm file when chmcmd is installed, or as a\n"
+    "docset for the offline documentation browsers Zeal and Dash.")
 set(CPACK_STRIP_FILES TRUE)
 
 set(CPACK_GENERATOR DEB)
@@ -39,13 +40,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # chmcmd, which wrenbic-html --chm runs.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS fp-utils)
 # Versioned run-time dependencies come from dpkg-shlibdeps where it is installed (dpkg-dev);
-# without it they are stated by hand.
+# without it they are stated by hand. wrenbic-html links the system's SQLite library
+# (libsqlite3-0) for the docset's index.
 find_program(WRENBIC_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(WRENBIC_DPKG_SHLIBDEPS)
 if(WRENBIC_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libsqlite3-0")
 endif()
 
 # Gzips the manual page in the package's staging tree, after the install rules have run

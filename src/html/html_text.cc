@@ -18,13 +18,14 @@ struct Form {
   bool plain;
 };
 
-constexpr std::array<Form, 256> MakeHtmlForms() {
+// With `references`, the characters of markup become character references.
+constexpr std::array<Form, 256> MakeForms(bool references) {
   std::array<Form, 256> forms{};
   for (unsigned c = 0; c < 256; ++c) {
     Form& f = forms[c];
     const char32_t cp = kCodePage437[c];
     std::string_view reference;
-    switch (cp) {
+    switch (references ? cp : 0) {
       case '&':
         reference = "&amp;";
         break;
@@ -65,23 +66,28 @@ constexpr std::array<Form, 256> MakeHtmlForms() {
   }
   return forms;
 }
-constexpr std::array<Form, 256> kHtmlForms = MakeHtmlForms();
+constexpr std::array<Form, 256> kHtmlForms = MakeForms(true);
+constexpr std::array<Form, 256> kUtf8Forms = MakeForms(false);
 
-}  // namespace
-
-void AppendHtml(std::string* out, std::string_view text) {
+void AppendForms(std::string* out, std::string_view text, const std::array<Form, 256>& forms) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
     // Runs of bytes that stay as they are go in one piece.
     const char* run = p;
-    while (p < end && kHtmlForms[static_cast<unsigned char>(*p)].plain) ++p;
+    while (p < end && forms[static_cast<unsigned char>(*p)].plain) ++p;
     out->append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
-    const Form& f = kHtmlForms[static_cast<unsigned char>(*p++)];
+    const Form& f = forms[static_cast<unsigned char>(*p++)];
     out->append(f.bytes, f.size);
   }
 }
+
+}  // namespace
+
+void AppendHtml(std::string* out, std::string_view text) { AppendForms(out, text, kHtmlForms); }
+
+void AppendUtf8(std::string* out, std::string_view text) { AppendForms(out, text, kUtf8Forms); }
 
 void AppendAsciiHtml(std::string* out, std::string_view text) {
   for (const char ch : text) {

@@ -1,10 +1,12 @@
-// wrenbic-html: renders a help source written by wrenbic as a site and an HTML Help project.
+// wrenbic-html: renders a help source written by wrenbic as a site and an HTML Help project,
+// or as a docset for the offline documentation browsers.
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "html/docset_writer.h"
 #include "html/site_builder.h"
 #include "html/site_options.h"
 #include "platform/child_process.h"
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
   wrenbic::DiskFolderTree tree;
   wrenbic::SystemProgramRunner runner;
   try {
-    const wrenbic::SiteReport report = wrenbic::BuildSite(options, tree, runner);
+    const wrenbic::SiteReport report = options.docset ? wrenbic::BuildDocset(options, tree)
+                                                      : wrenbic::BuildSite(options, tree, runner);
     for (const std::string& warning : report.warnings)
       std::fprintf(stderr, "%s\n", warning.c_str());
     for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());

@@ -14,6 +14,12 @@ void AppendTopicHref(std::string* out, const PagePlace& place, unsigned number) 
   out->append(".html");
 }
 
+std::string TopicPagePath(unsigned number) {
+  std::string path;
+  AppendTopicHref(&path, kTopPage, number);
+  return path;
+}
+
 namespace {
 
 void Button(std::string* out, const PagePlace& place, unsigned number, std::string_view rel,

@@ -22,5 +22,7 @@ void EndPage(std::string* out);
 
 // The link to a topic's page from a page at `place`.
 void AppendTopicHref(std::string* out, const PagePlace& place, unsigned number);
+// The path of a topic's page in the site: topics/N.html.
+std::string TopicPagePath(unsigned number);
 
 }  // namespace wrenbic

@@ -57,7 +57,13 @@ SiteFolder::SiteFolder(FolderTree& tree, std::string destination)
   if (!tree_.MakeUniqueFolder(Beside(destination_, ".new-"), &temporary_, &error)) {
     Stop(error, "cannot make a folder beside " + destination_);
   }
-  Write(std::string(kSiteMarker), kMarkerText);
+  try {
+    Write(std::string(kSiteMarker), kMarkerText);
+  } catch (const RunStop&) {
+    // No destructor runs for an object whose constructor fails: the folder goes here.
+    tree_.RemoveTree(temporary_, &error);
+    throw;
+  }
 }
 
 SiteFolder::~SiteFolder() {

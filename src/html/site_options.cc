@@ -3,17 +3,19 @@
 namespace wrenbic {
 
 const char kSiteUsage[] =
-    "Usage: wrenbic-html [-o DIR] [--chm] [FILE]\n"
+    "Usage: wrenbic-html [-o DIR] [--chm | --docset] [FILE]\n"
     "Renders FILE (default intwin.rtf), a help source written by wrenbic, as a site in\n"
     "DIR (default intwin-html): index.html, keywords.html and one page per topic in\n"
     "topics/, with the HTML Help project intwin.hhp over the same pages.\n"
     "  -o DIR   the folder to write; a site written there before is replaced\n"
     "  --chm    also compile DIR/intwin.chm with chmcmd (Debian package fp-utils)\n"
+    "  --docset write a docset for Zeal and Dash instead, DIR default intwin.docset\n"
     "  -h       print this text\n";
 
 bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options,
                       std::string* error) {
   bool input_given = false;
+  bool output_given = false;
   bool options_end = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -21,14 +23,18 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options
       options->help = true;
     } else if (!options_end && arg == "--chm") {
       options->chm = true;
+    } else if (!options_end && arg == "--docset") {
+      options->docset = true;
     } else if (!options_end && (arg == "-o" || arg == "--output")) {
       if (i + 1 == args.size() || args[i + 1].empty()) {
         *error = arg + " needs a folder";
         return false;
       }
       options->output = args[++i];
+      output_given = true;
     } else if (!options_end && arg.starts_with("--output=") && arg.size() > 9) {
       options->output = arg.substr(9);
+      output_given = true;
     } else if (!options_end && arg == "--") {
       options_end = true;
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -42,6 +48,11 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options
       input_given = true;
     }
   }
+  if (options->chm && options->docset) {
+    *error = "--chm and --docset: one at a time";
+    return false;
+  }
+  if (options->docset && !output_given) options->output = "intwin.docset";
   return true;
 }
 

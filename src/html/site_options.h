@@ -5,12 +5,13 @@
 
 namespace wrenbic {
 
-// What the command line asks for: wrenbic-html [-o DIR] [--chm] [FILE].
+// What the command line asks for: wrenbic-html [-o DIR] [--chm | --docset] [FILE].
 struct SiteOptions {
   std::string input = "intwin.rtf";
-  std::string output = "intwin-html";
+  std::string output = "intwin-html";  // "intwin.docset" for --docset without -o
   bool chm = false;
-  bool help = false;  // -h or --help: print the usage text and do nothing else
+  bool docset = false;  // a docset for the offline documentation browsers instead of the site
+  bool help = false;    // -h or --help: print the usage text and do nothing else
 };
 
 inline constexpr int kExitUsage = 64;  // a command line that asks for nothing it can do

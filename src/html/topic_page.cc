@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "html/html_text.h"
@@ -15,8 +16,13 @@ namespace {
 class SpanWriter {
  public:
   SpanWriter(const HelpTopic& topic, const SiteCatalog& catalog, const PagePlace& place,
-             std::string* out, MissingJumps* missing)
-      : topic_(topic), catalog_(catalog), place_(place), out_(*out), missing_(missing) {}
+             std::string* out, MissingJumps* missing, const LinkMarks* marks)
+      : topic_(topic),
+        catalog_(catalog),
+        place_(place),
+        out_(*out),
+        missing_(missing),
+        marks_(marks) {}
 
   // On the pages of links, a jump whose text is its target's key shows the target's
   // citation instead.
@@ -82,6 +88,9 @@ class SpanWriter {
         }
       }
     } else {
+      if (marks_ != nullptr && counted_ < jump && marked_.insert(target).second) {
+        marks_->Append(target, &out_);
+      }
       out_.append("<a href=\"");
       AppendTopicHref(&out_, place_, target);
       out_.append("\">");
@@ -105,8 +114,10 @@ class SpanWriter {
   const PagePlace& place_;
   std::string& out_;
   MissingJumps* missing_;
-  std::int32_t jump_ = -1;  // the jump open now
-  bool linked_ = false;     // it is an <a>
+  const LinkMarks* marks_;
+  std::unordered_set<std::uint32_t> marked_;  // the targets whose mark is written
+  std::int32_t jump_ = -1;                    // the jump open now
+  bool linked_ = false;                       // it is an <a>
   bool bold_ = false;
   std::int32_t counted_ = -1;  // the last jump counted
   std::vector<char> cited_;    // per jump: shown as its target's citation
@@ -128,7 +139,8 @@ std::vector<std::int32_t> NextJumps(const HelpTopic& topic) {
 }  // namespace
 
 void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::size_t index,
-                     const PagePlace& place, std::string* out, MissingJumps* missing) {
+                     const PagePlace& place, std::string* out, MissingJumps* missing,
+                     const LinkMarks* marks) {
   const CatalogTopic& entry = catalog.topics()[index];
   const std::ptrdiff_t previous = catalog.Previous(index), next = catalog.Next(index);
   const auto number = [&](std::ptrdiff_t i) {
@@ -139,7 +151,8 @@ void RenderTopicPage(const HelpTopic& topic, const SiteCatalog& catalog, std::si
   const std::string title =
       citation.name.empty() ? "Topic " + std::to_string(topic.number) : citation.name;
   BeginPage(out, title, place, number(previous), number(next));
-  SpanWriter writer(topic, catalog, place, out, missing);
+  SpanWriter writer(topic, catalog, place, out, missing,
+                    marks != nullptr && marks->Wants(index) ? marks : nullptr);
   if (IsBuiltIn(citation.kind) || citation.kind == TopicKind::kTable) writer.CiteKeys();
   out->append("<main>\n");
   const bool heading = topic.heading.count > 0 || !citation.name.empty();

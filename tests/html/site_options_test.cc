@@ -14,12 +14,16 @@ TEST(SiteOptionsTest, CommandLines) {
     bool ok;
     std::string input, output;
     bool chm;
+    bool docset = false;
   };
   const std::vector<Case> cases = {
       {{}, true, "intwin.rtf", "intwin-html", false},
       {{"-o", "site", "--chm", "list/intwin.rtf"}, true, "list/intwin.rtf", "site", true},
       {{"--output=out", "x.rtf"}, true, "x.rtf", "out", false},
       {{"--", "-odd.rtf"}, true, "-odd.rtf", "intwin-html", false},
+      {{"--docset"}, true, "intwin.rtf", "intwin.docset", false, true},
+      {{"--docset", "-o", "x.docset", "l.rtf"}, true, "l.rtf", "x.docset", false, true},
+      {{"--docset", "--chm"}, false, "", "", false},
       {{"-o"}, false, "", "", false},
       {{"-o", ""}, false, "", "", false},
       {{"--chmx"}, false, "", "", false},
@@ -37,6 +41,7 @@ TEST(SiteOptionsTest, CommandLines) {
     EXPECT_EQ(options.input, c.input);
     EXPECT_EQ(options.output, c.output);
     EXPECT_EQ(options.chm, c.chm);
+    EXPECT_EQ(options.docset, c.docset);
   }
   SiteOptions options;
   std::string error;
