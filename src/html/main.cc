@@ -15,6 +15,7 @@
 #include "platform/child_process.h"
 #include "platform/folder_tree.h"
 #include "platform/run_stop.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ int ReportLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of standard output or error.
+  wrenbic::OpenMissingStandardStreams();
   // A file that outgrows the size limit (ulimit -f) fails its write with EFBIG, which is
   // reported, instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);

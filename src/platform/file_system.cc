@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/signal_cleanup.h"
 
 namespace wrenbic {
 
@@ -143,7 +146,16 @@ class DiskOutputFile : public OutputFile {
   bool Write(const char* data, std::size_t n, int* error) override {
     return WriteFd(fd_.get(), data, n, error);
   }
-  bool Close(int* error) override { return fd_.Close(error); }
+  // The file is about to take an old one's place: its bytes must be on the disk before.
+  bool Close(int* error) override {
+    if (fd_.get() >= 0 && ::fsync(fd_.get()) != 0) {
+      *error = errno;
+      int ignored = 0;
+      fd_.Close(&ignored);
+      return false;
+    }
+    return fd_.Close(error);
+  }
 
  private:
   Fd fd_;
@@ -198,9 +210,9 @@ class DiskByteFile : public ByteFile {
   Fd fd_;
 };
 
-int OpenFd(const std::string& path, int flags, int* error) {
+int OpenFd(const std::string& path, int flags, int* error, mode_t mode = 0644) {
   while (true) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EINTR) {
       *error = errno;
@@ -212,8 +224,10 @@ int OpenFd(const std::string& path, int flags, int* error) {
 const char* fault_message = "";
 int fault_code = 1;
 
-// Only what a signal handler may do: write(2) and _exit(2).
+// Only what a signal handler may do: unlink(2), write(2) and _exit(2). The run's temporary
+// files go, as for any other signal that ends it.
 extern "C" void OnBusError(int) {
+  RemoveHeldFiles();
   const char* message = fault_message;
   std::size_t length = std::strlen(message);
   while (length > 0) {
@@ -260,12 +274,22 @@ std::string DiskFileSystem::Path(const std::string& name) const {
   return folder_ + "/" + name;
 }
 
+std::string DiskFileSystem::TemporaryName(const std::string& name, long pid) {
+  return name + "." + std::to_string(pid) + ".tmp";
+}
+
+DiskFileSystem::~DiskFileSystem() {
+  DiskFileSystem::DiscardOutputs();
+  for (const Held& held : scratch_) KeepOnSignal(held.signal_slot);
+}
+
 std::unique_ptr<InputFile> DiskFileSystem::OpenInput(const std::string& name, int* error) {
-  int fd = OpenFd(Path(name), O_RDONLY, error);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps forever.
+  int fd = OpenFd(Path(name), O_RDONLY | O_NONBLOCK | O_NOCTTY, error);
   if (fd < 0) return nullptr;
   auto file = std::make_unique<DiskInputFile>(fd);
-  // A folder opens for reading on POSIX but is no text file: refuse it here, where the run
-  // checks whether a file opened.
+  // A folder opens for reading on POSIX but is no text file, and a pipe, device or socket
+  // may never end: refuse them here, where the run checks whether a file opened.
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     *error = errno;
@@ -275,27 +299,160 @@ std::unique_ptr<InputFile> DiskFileSystem::OpenInput(const std::string& name, in
     *error = EISDIR;
     return nullptr;
   }
+  if (!S_ISREG(st.st_mode)) {
+    *error = kNotRegularFile;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file;
 }
 
+// Names "<name>.<pid>.tmp" whose process is gone: outputs of a run that was killed before
+// it could remove them. Our own process id counts as gone for a name not held now (it was
+// left by an earlier process of that id).
+void DiskFileSystem::RemoveLeftovers(const std::string& name) {
+  const std::string prefix = name + ".";
+  const std::string suffix = ".tmp";
+  for (const std::string& entry : ListNames()) {
+    if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
+        !entry.ends_with(suffix)) {
+      continue;
+    }
+    const std::string digits =
+        entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        digits[0] == '0') {
+      continue;
+    }
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid <= 0) continue;
+    const bool ours_now = std::any_of(outputs_.begin(), outputs_.end(),
+                                      [&](const Held& held) { return held.temporary == entry; });
+    if (ours_now) continue;
+    if (pid != static_cast<long>(::getpid()) &&
+        (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) {
+      continue;  // that run lives (or may: EPERM says a process of that id exists)
+    }
+    ::unlink(Path(entry).c_str());
+  }
+}
+
 std::unique_ptr<OutputFile> DiskFileSystem::CreateOutput(const std::string& name, int* error) {
-  int fd = OpenFd(Path(name), O_WRONLY | O_CREAT | O_TRUNC, error);
-  if (fd < 0) return nullptr;
+  const std::string path = Path(name);
+  // Writing the old file in place would fail for a read-only file or a folder: so does its
+  // replacement. A link is not followed (ELOOP): the rename replaces the link itself. A pipe
+  // without a reader (ENXIO) is replaced as well.
+  struct stat old {};
+  bool have_old = false;
+  int probe = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe >= 0) {
+    have_old = ::fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
+    ::close(probe);
+  } else if (errno != ENOENT && errno != ELOOP && errno != ENXIO) {
+    *error = errno;
+    return nullptr;
+  }
+
+  RemoveLeftovers(name);
+  const std::string temporary = TemporaryName(name, static_cast<long>(::getpid()));
+  // Held before it exists, so that no signal can leave it behind; a name with our process id
+  // that was there before is a leftover in any case.
+  const int slot = RemoveOnSignal(Path(temporary));
+  const int fd = OpenFd(Path(temporary), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+  if (fd < 0) {
+    KeepOnSignal(slot);
+    return nullptr;
+  }
+  if (have_old) {
+    // The file the user had keeps its permissions (and owner, where we may give it).
+    if (::geteuid() == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+      static_cast<void>(::fchown(fd, old.st_uid, old.st_gid));
+    }
+    ::fchmod(fd, old.st_mode & 0777);
+  }
+  outputs_.push_back(Held{name, temporary, slot});
   return std::make_unique<DiskOutputFile>(fd);
 }
 
 std::unique_ptr<ByteFile> DiskFileSystem::CreateByteFile(const std::string& name, int* error) {
-  int fd = OpenFd(Path(name), O_RDWR | O_CREAT | O_TRUNC, error);
-  if (fd < 0) return nullptr;
+  const std::string path = Path(name);
+  // An old file of that name (left by a run that was killed, or a link planted there) is
+  // removed, never opened: the new one is created where nothing is.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    *error = errno;
+    return nullptr;
+  }
+  const int slot = RemoveOnSignal(path);
+  const int fd = OpenFd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error, 0600);
+  if (fd < 0) {
+    KeepOnSignal(slot);
+    return nullptr;
+  }
+  Held held{name, "", slot};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    held.device = st.st_dev;
+    held.inode = st.st_ino;
+  }
+  scratch_.push_back(held);
   return std::make_unique<DiskByteFile>(fd);
 }
 
 bool DiskFileSystem::Remove(const std::string& name, int* error) {
-  if (::unlink(Path(name).c_str()) != 0) {
+  const std::string path = Path(name);
+  auto scratch = std::find_if(scratch_.begin(), scratch_.end(),
+                              [&](const Held& held) { return held.name == name; });
+  if (scratch != scratch_.end()) {
+    struct stat st {};
+    const bool named = ::lstat(path.c_str(), &st) == 0;
+    if ((!named && errno == ENOENT) ||
+        (named && (st.st_dev != scratch->device || st.st_ino != scratch->inode))) {
+      // Another file has the name now (or none has): ours is gone from the folder already.
+      KeepOnSignal(scratch->signal_slot);
+      scratch_.erase(scratch);
+      return true;
+    }
+  }
+  if (::unlink(path.c_str()) != 0) {
     *error = errno;
     return false;
   }
+  if (scratch != scratch_.end()) {
+    KeepOnSignal(scratch->signal_slot);
+    scratch_.erase(scratch);
+  }
   return true;
+}
+
+bool DiskFileSystem::CommitOutputs(std::string* name, int* error) {
+  while (!outputs_.empty()) {
+    const Held& held = outputs_.front();
+    if (::rename(Path(held.temporary).c_str(), Path(held.name).c_str()) != 0) {
+      *error = errno;
+      *name = held.name;
+      DiscardOutputs();
+      return false;
+    }
+    KeepOnSignal(held.signal_slot);
+    outputs_.erase(outputs_.begin());
+  }
+  // The new names are kept on the disk too.
+  const int folder =
+      ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+void DiskFileSystem::DiscardOutputs() {
+  for (const Held& held : outputs_) {
+    ::unlink(Path(held.temporary).c_str());
+    KeepOnSignal(held.signal_slot);
+  }
+  outputs_.clear();
 }
 
 std::vector<std::string> DiskFileSystem::ListNames() {

@@ -154,10 +154,18 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
   }
   if (swap_size > 0) platform.memory.CloseSwapFile(1);
 
-  // A document that could not be written completely must not pass for a success.
+  // A document that could not be written completely must not pass for a success, nor take
+  // the old one's place.
   if (stores->document.failed()) {
     int code = stores->document.error() != 0 ? stores->document.error() : EIO;
     console.Line(stores->document.name() + " could not be written - " + Reason(code));
+    return code;
+  }
+  // Only now do the new document and log replace the old ones.
+  std::string output;
+  if (!platform.files.CommitOutputs(&output, &error)) {
+    const int code = error != 0 ? error : EIO;
+    console.Line(output + " could not be written - " + Reason(code));
     return code;
   }
   return 0;
@@ -165,8 +173,7 @@ int Run(const std::vector<std::string>& args, Platform& platform, bool* scratch_
 
 // After a run that stopped early (its stores, the scratch file's stream among them, are gone
 // by then): removes topics.swp, so that a failed run leaves no scratch file behind. Best
-// effort: a failure changes neither the report nor the exit code. intwin.rtf and incomplt.log
-// stay as far as they were written.
+// effort: a failure changes neither the report nor the exit code.
 void RemoveScratchFile(Platform& platform, bool scratch_made) {
   if (!scratch_made) return;
   int error = 0;
@@ -177,18 +184,22 @@ void RemoveScratchFile(Platform& platform, bool scratch_made) {
 
 int RunConversion(const std::vector<std::string>& args, Platform& platform) {
   bool scratch_made = false;
+  int code = 0;
   try {
-    return Run(args, platform, &scratch_made);
+    code = Run(args, platform, &scratch_made);
   } catch (const RunStop& stop) {
     platform.console.Line(stop.message);
     RemoveScratchFile(platform, scratch_made);
-    return stop.exit_code;
+    code = stop.exit_code;
   } catch (const std::bad_alloc&) {
     platform.console.Line("Runtime error " + std::to_string(kErrorOutOfMemory) +
                           " at allocating memory.");
     RemoveScratchFile(platform, scratch_made);
-    return kErrorOutOfMemory;
+    code = kErrorOutOfMemory;
   }
+  // A run that failed leaves intwin.rtf and incomplt.log as they were before it.
+  if (code != 0) platform.files.DiscardOutputs();
+  return code;
 }
 
 }  // namespace wrenbic

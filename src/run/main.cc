@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
+#include "platform/signal_cleanup.h"
+#include "platform/standard_streams.h"
 #include "run/conversion.h"
 #include "run/thread_setting.h"
 
@@ -19,6 +21,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of standard output.
+  wrenbic::OpenMissingStandardStreams();
+  // A kill, a hang-up or a closed pipe removes the run's temporary files and scratch file.
+  wrenbic::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   // The list files are mapped: one cut short by another program during the run ends it with
   // a report instead of a crash.

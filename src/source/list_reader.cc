@@ -32,7 +32,7 @@ bool ProcessFile(ListStores& stores, const std::string& file_name, const Text255
 }
 
 void ReadListFiles(std::span<const FilePlanEntry> plan, ListStores& stores) {
-  PlanFiles files(stores.files, plan);
+  PlanFiles files(stores.files, plan, &stores.mark.console);
   while (std::optional<PlannedFile> file = files.Next()) ReadListFile(std::move(*file), stores);
 }
 

@@ -26,7 +26,7 @@ constexpr std::int32_t kWanted = 6291456;
 using Result = testing::ConversionOutput;
 
 Result Converted(FileSystem& fs, std::vector<std::string> args = {},
-               std::int32_t free_bytes = kPlenty) {
+                 std::int32_t free_bytes = kPlenty) {
   return testing::Convert(fs, {.args = std::move(args), .free_bytes = free_bytes});
 }
 
@@ -161,20 +161,6 @@ TEST(ConversionTest, DocumentThatCannotBeWrittenEndsTheRunWithItsError) {
                   std::string(std::strerror(c.error)) + "\n");
     EXPECT_FALSE(fs.Exists("topics.swp"));
   }
-}
-
-TEST(ConversionTest, DocumentOnAFullDeviceOnDisk) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::string folder = ::testing::TempDir() + "wrenbic-full-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  std::filesystem::create_symlink("/dev/full", folder + "/intwin.rtf");
-  DiskFileSystem fs(folder);
-  Result r = Converted(fs);
-  std::filesystem::remove_all(folder);
-  EXPECT_EQ(r.code, ENOSPC);
-  EXPECT_TRUE(r.console.ends_with("intwin.rtf could not be written - " +
-                                  std::string(std::strerror(ENOSPC)) + "\n"))
-      << r.console;
 }
 
 TEST(ConversionTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {

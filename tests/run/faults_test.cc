@@ -1,30 +1,40 @@
 // Runs on the real disk, in a temporary copy of the sample list, with something in the way:
-// a document on a full device, a swap file or log that cannot be created or written, folders
-// and unreadable files where input files are expected, and a folder or document the run may
-// not write. Every run either ends normally or names what failed and exits with a non-zero
-// code; none crashes or passes for a success.
+// a full device or a file size limit, outputs that cannot be written, a swap file or log that
+// cannot be created, links planted where the run writes, folders, pipes, devices and
+// unreadable files where input files are expected, and a folder or document the run may not
+// write. Every run either ends normally or names what failed and exits with a non-zero code;
+// none crashes or passes for a success, and a failed run leaves the old outputs as they were.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/memory_info.h"
 #include "run/conversion.h"
+#include "source/file_plan.h"
 #include "support/conversion_run.h"
 #include "support/document_check.h"
+#include "support/failing_file_system.h"
 #include "support/list_folder.h"
 
 namespace wrenbic::testing {
@@ -52,13 +62,20 @@ bool Present(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-// A fresh temporary folder with a copy of the sample list; removed with all it holds.
+// A fresh temporary folder with a copy of the sample list; removed with all it holds. With
+// `device_bytes`, the folder is a device of that size of its own (a tmpfs, root only):
+// ok() is false when it cannot be mounted.
 class ListCopy {
  public:
-  ListCopy() {
+  explicit ListCopy(std::size_t device_bytes = 0) {
     std::string pattern = ::testing::TempDir() + "wrenbic-faults-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     path_ = pattern;
+    if (device_bytes > 0) {
+      const std::string options = "size=" + std::to_string(device_bytes);
+      if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) return;
+      mounted_ = true;
+    }
     std::error_code error;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(SourceDir() / "samples" / "list", error)) {
@@ -72,6 +89,7 @@ class ListCopy {
     // Give back what a test took away, or the folder could not be emptied.
     std::error_code error;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+    if (mounted_) ::umount(path_.c_str());
     fs::remove_all(path_, error);
   }
   ListCopy(const ListCopy&) = delete;
@@ -81,9 +99,20 @@ class ListCopy {
   const fs::path& path() const { return path_; }
   fs::path operator/(std::string_view name) const { return path_ / name; }
 
+  // The names in the folder, in byte order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
  private:
   fs::path path_;
   bool ok_ = false;
+  bool mounted_ = false;
 };
 
 struct Result {
@@ -91,11 +120,38 @@ struct Result {
   std::string console;
 };
 
-Result Convert(const ListCopy& folder) {
-  DiskFileSystem files(folder.path().string());
+Result ConvertWith(FileSystem& files) {
   const ConversionOutput out = testing::Convert(files, {.free_bytes = kPlenty});
   return {out.code, out.console};
 }
+
+Result Convert(const ListCopy& folder) {
+  DiskFileSystem files(folder.path().string());
+  return ConvertWith(files);
+}
+
+// Sets the process's file size limit (as ulimit -f does) and ignores SIGXFSZ, as the program
+// does, for as long as it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t old_handler_;
+};
 
 // Where the console output goes on after the banner and its two empty lines.
 std::size_t AfterBanner(const std::string& console) {
@@ -148,68 +204,123 @@ class FaultsTest : public ::testing::Test {
 
 bool RunAsRoot() { return geteuid() == 0; }
 
-TEST_F(FaultsTest, DocumentOnAFullDeviceFailsAfterAnOtherwiseNormalRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  ListCopy copy;
-  ASSERT_TRUE(copy.ok());
-  fs::create_symlink("/dev/full", copy / "intwin.rtf");
-  Result r = Convert(copy);
-  EXPECT_EQ(r.code, ENOSPC);
-  // The run printed all that a normal run prints, the count line last; then one line names
-  // the document and the reason.
-  EXPECT_EQ(r.console,
-            Normal().result.console + "intwin.rtf could not be written - " + Reason(ENOSPC) + "\n");
-  EXPECT_FALSE(Present(copy / "topics.swp"));
-  EXPECT_EQ(ReadFile(copy / "incomplt.log"), Normal().log);
-}
-
-TEST_F(FaultsTest, SwapFileFailureIsReportedOnceAndStopsTheRunWithoutACompleteDocument) {
+// A run that fails, wherever it fails, leaves the old document and log byte for byte, and no
+// temporary file or scratch file behind: the new outputs take the old ones' places only at
+// the end of a run that succeeded.
+TEST_F(FaultsTest, FailedRunLeavesTheOldOutputsWhole) {
+  enum Fault {
+    kDocumentWrite,
+    kLogWrite,
+    kDeleteScratch,
+    kFullDevice,
+    kDocumentLimit,
+    kScratchLimit
+  };
   struct Case {
     const char* what;
-    bool folder;  // else topics.swp leads to /dev/full
-    std::string report;
+    Fault fault;
+    int code;
+    std::string last_line;  // the report the run ends with
+    bool otherwise_normal;  // everything before the report is what a normal run prints
   } cases[] = {
-      {"a folder in the way", true, "Cannot create topics.swp: " + Reason(EISDIR) + "\n"},
-      {"on a full device", false, "Cannot write topics.swp: " + Reason(ENOSPC) + "\n"},
+      {"document on a full disk", kDocumentWrite, ENOSPC,
+       "intwin.rtf could not be written - " + Reason(ENOSPC) + "\n", true},
+      {"log on a full disk", kLogWrite, ENOSPC, "Runtime error 028 at closing incomplt.log.\n",
+       false},
+      {"scratch file not deleted", kDeleteScratch, EIO,
+       "Runtime error 005 at deleting topics.swp.\n", true},
+      {"a device that fills up", kFullDevice, ENOSPC,
+       "intwin.rtf could not be written - " + Reason(ENOSPC) + "\n", true},
+      {"document beyond the file size limit", kDocumentLimit, EFBIG,
+       "intwin.rtf could not be written - " + Reason(EFBIG) + "\n", true},
+      {"scratch file beyond the file size limit", kScratchLimit, 1, "Swapping error 2\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!c.folder && !fs::exists("/dev/full")) continue;
-    ListCopy copy;
+    // On a tmpfs the sample's files take 56 KB (a page each): its scratch file still fits in
+    // 96 KB, its document of 70 KB does not.
+    ListCopy copy(c.fault == kFullDevice ? 96 * 1024 : 0);
+    if (c.fault == kFullDevice && !copy.ok()) continue;  // no tmpfs here (root only)
     ASSERT_TRUE(copy.ok());
-    if (c.folder) {
-      fs::create_directory(copy / "topics.swp");
-    } else {
-      fs::create_symlink("/dev/full", copy / "topics.swp");
+    WriteFile(copy / "intwin.rtf", "an older document");
+    WriteFile(copy / "incomplt.log", "an older log\n");
+    if (c.fault == kLogWrite) {
+      // A reference that is linked in part only, so the log gets a record.
+      WriteFile(copy / "tables.lst",
+                "--------!---Extra-----------------------------\r\n"
+                "Programs may also end with INT 21/AH=4Ch/AL=01h\r\n");
     }
-    Result r = Convert(copy);
-    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> before = copy.Names();
 
-    std::size_t report = r.console.find(c.report);
-    ASSERT_NE(report, std::string::npos) << r.console;
-    EXPECT_EQ(r.console.find(c.report, report + 1), std::string::npos) << "reported twice";
-    if (c.folder) {
-      // The swap file is created first of all, so the report stands right after the banner.
-      EXPECT_EQ(report, AfterBanner(r.console)) << r.console;
+    DiskFileSystem disk(copy.path().string());
+    FailingFileSystem files(disk);
+    files.error = c.code;
+    if (c.fault == kDocumentWrite) files.fail_write.insert("intwin.rtf");
+    if (c.fault == kLogWrite) files.fail_write.insert("incomplt.log");
+    if (c.fault == kDeleteScratch) files.fail_remove.insert("topics.swp");
+    Result r;
+    {
+      // The sample's document takes 70 KB, its scratch file less than 32 KB.
+      std::optional<FileSizeLimit> limit;
+      if (c.fault == kDocumentLimit) limit.emplace(32 * 1024);
+      if (c.fault == kScratchLimit) limit.emplace(1024);
+      r = ConvertWith(files);
     }
-    EXPECT_EQ(LastLine(r.console), "Swapping error 2\n") << r.console;
-    EXPECT_EQ(r.console.find("topics processed."), std::string::npos);
-
-    // The document stops short: no closing brace, not all of its topics.
-    std::string document = ReadFile(copy / "intwin.rtf");
-    EXPECT_FALSE(document.ends_with("}")) << document;
-    EXPECT_LT(document.size(), Normal().document.size());
-    EXPECT_FALSE(CheckDocument(document).ok());
-
-    // The stopped run removes its scratch file by name; a folder in the way is no file of its
-    // own and stays.
-    if (c.folder) {
-      EXPECT_TRUE(fs::is_directory(copy / "topics.swp"));
-    } else {
-      EXPECT_FALSE(Present(copy / "topics.swp"));
+    EXPECT_EQ(r.code, c.code) << r.console;
+    EXPECT_EQ(LastLine(r.console), c.last_line) << r.console;
+    if (c.otherwise_normal) {
+      EXPECT_EQ(r.console, Normal().result.console + c.last_line);
     }
-    EXPECT_TRUE(Present(copy / "incomplt.log"));
+    if (c.fault == kScratchLimit) {
+      EXPECT_NE(r.console.find("Cannot write topics.swp: " + Reason(EFBIG) + "\n"),
+                std::string::npos)
+          << r.console;
+    }
+    EXPECT_EQ(ReadFile(copy / "intwin.rtf"), "an older document");
+    EXPECT_EQ(ReadFile(copy / "incomplt.log"), "an older log\n");
+    std::vector<std::string> names = copy.Names();
+    if (c.fault == kDeleteScratch) std::erase(names, "topics.swp");  // it may not be deleted
+    EXPECT_EQ(names, before);
   }
+}
+
+// Links planted where the run writes lead nowhere it writes: the run replaces the links to
+// its outputs with the outputs and removes the one to its scratch file, and what they lead
+// to stays whole.
+TEST_F(FaultsTest, LinksWhereTheRunWritesAreNotFollowed) {
+  ListCopy copy;
+  ASSERT_TRUE(copy.ok());
+  WriteFile(copy / "victim", "precious");
+  for (const char* name : {"intwin.rtf", "incomplt.log", "topics.swp"}) {
+    fs::create_symlink(copy / "victim", copy / name);
+  }
+  Result r = Convert(copy);
+  EXPECT_EQ(r.code, 0) << r.console;
+  EXPECT_EQ(r.console, Normal().result.console);
+  EXPECT_EQ(ReadFile(copy / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(copy / "intwin.rtf"));
+  EXPECT_EQ(ReadFile(copy / "intwin.rtf"), Normal().document);
+  EXPECT_EQ(ReadFile(copy / "incomplt.log"), Normal().log);
+  EXPECT_FALSE(Present(copy / "topics.swp"));
+}
+
+TEST_F(FaultsTest, SwapFileThatCannotBeCreatedIsReportedOnceAndStopsTheRun) {
+  ListCopy copy;
+  ASSERT_TRUE(copy.ok());
+  fs::create_directory(copy / "topics.swp");
+  Result r = Convert(copy);
+  EXPECT_EQ(r.code, 1);
+  const std::string report = "Cannot create topics.swp: " + Reason(EISDIR) + "\n";
+  // The swap file is created first of all, so the report stands right after the banner.
+  EXPECT_EQ(r.console.find(report), AfterBanner(r.console)) << r.console;
+  EXPECT_EQ(r.console.find(report, AfterBanner(r.console) + 1), std::string::npos)
+      << "reported twice";
+  EXPECT_EQ(LastLine(r.console), "Swapping error 2\n") << r.console;
+  EXPECT_EQ(r.console.find("topics processed."), std::string::npos);
+  // No document and no log take a place, and the folder in the way is no file of the run's.
+  EXPECT_FALSE(Present(copy / "intwin.rtf"));
+  EXPECT_FALSE(Present(copy / "incomplt.log"));
+  EXPECT_TRUE(fs::is_directory(copy / "topics.swp"));
 }
 
 TEST_F(FaultsTest, LogThatCannotBeCreatedIsReportedAndTheDocumentIsUnchanged) {
@@ -227,44 +338,34 @@ TEST_F(FaultsTest, LogThatCannotBeCreatedIsReportedAndTheDocumentIsUnchanged) {
   EXPECT_FALSE(Present(copy / "topics.swp"));
 }
 
-TEST_F(FaultsTest, LogOnAFullDeviceEndsTheRunWhenTheLogIsClosed) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  ListCopy copy;
-  ASSERT_TRUE(copy.ok());
-  // A reference that is linked in part only, so the log gets a record.
-  WriteFile(copy / "tables.lst",
-            "--------!---Extra-----------------------------\r\n"
-            "Programs may also end with INT 21/AH=4Ch/AL=01h\r\n");
-  Result written = Convert(copy);
-  ASSERT_EQ(written.code, 0) << written.console;
-  ASSERT_NE(ReadFile(copy / "incomplt.log"), "");
-
-  fs::remove(copy / "incomplt.log");
-  fs::create_symlink("/dev/full", copy / "incomplt.log");
-  Result r = Convert(copy);
-  EXPECT_EQ(r.code, ENOSPC);
-  EXPECT_EQ(LastLine(r.console), "Runtime error 028 at closing incomplt.log.\n") << r.console;
-  EXPECT_EQ(r.console.find("topics processed."), std::string::npos);
-  EXPECT_FALSE(ReadFile(copy / "intwin.rtf").ends_with("}"));
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-// A folder, or a file the run may not read, where an input file is expected counts as no file
-// at all: the run is the one it would be without that name, whatever the file's role.
+// A folder, a named pipe, a device, or a file the run may not read, where an input file is
+// expected counts as no file at all: the run is the one it would be without that name,
+// whatever the file's role. A list file of the plan that is no regular file is named in one
+// line where the run comes to it; a pipe with no writer does not hold the run.
 TEST_F(FaultsTest, InputThatCannotBeOpenedIsSkippedLikeAMissingOne) {
-  enum Block { kFolder, kUnreadable };
+  enum Block { kFolder, kPipe, kDevice, kUnreadable };
   struct Case {
     const char* name;
     Block block;
     bool in_parts;  // interrup.lst moved to interrup.a, and an interrup.c beyond interrup.b
+    bool reported;  // the plan's list files (interrup.1st is the first of them)
   } cases[] = {
-      {"interrup.1st", kFolder, false},     {"int_keys.txt", kFolder, false},
-      {"int_bold.txt", kFolder, false},     {"glossary.lst", kFolder, false},
-      {"cmos.lst", kFolder, false},         {"MSR.LST", kFolder, false},
-      {"interrup.lst", kFolder, true},      {"interrup.b", kFolder, true},
-      {"interrup.1st", kUnreadable, false}, {"ports.lst", kUnreadable, false},
+      {"interrup.1st", kFolder, false, true},      {"int_keys.txt", kFolder, false, false},
+      {"int_bold.txt", kFolder, false, false},     {"glossary.lst", kFolder, false, true},
+      {"cmos.lst", kFolder, false, true},          {"MSR.LST", kFolder, false, true},
+      {"interrup.lst", kFolder, true, true},       {"interrup.b", kFolder, true, true},
+      {"ports.lst", kPipe, false, true},           {"int_keys.txt", kPipe, false, false},
+      {"interrup.lst", kPipe, true, true},         {"memory.lst", kDevice, false, true},
+      {"interrup.1st", kUnreadable, false, false}, {"ports.lst", kUnreadable, false, false},
   };
+  const char* const blocks[] = {" as a folder", " as a pipe", " as a device", " unreadable"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.block == kFolder ? " as a folder" : " unreadable"));
+    SCOPED_TRACE(std::string(c.name) + blocks[c.block]);
     if (c.block == kUnreadable && RunAsRoot()) continue;  // root reads it all the same
     ListCopy absent, blocked;
     ASSERT_TRUE(absent.ok() && blocked.ok());
@@ -276,17 +377,33 @@ TEST_F(FaultsTest, InputThatCannotBeOpenedIsSkippedLikeAMissingOne) {
                 "INT 99 - PART C - NEVER READ\r\n");
     }
     fs::remove(absent / c.name);
-    if (c.block == kFolder) {
-      fs::remove(blocked / c.name);
-      fs::create_directory(blocked / c.name);
-    } else {
-      fs::permissions(blocked / c.name, fs::perms::none);
+    if (c.block != kUnreadable) fs::remove(blocked / c.name);
+    switch (c.block) {
+      case kFolder:
+        fs::create_directory(blocked / c.name);
+        break;
+      case kPipe:
+        ASSERT_EQ(::mkfifo((blocked / c.name).c_str(), 0644), 0);
+        break;
+      case kDevice:
+        fs::create_symlink("/dev/zero", blocked / c.name);
+        break;
+      case kUnreadable:
+        fs::permissions(blocked / c.name, fs::perms::none);
+        break;
     }
 
     Result without = Convert(absent);
     Result r = Convert(blocked);
     EXPECT_EQ(r.code, 0) << r.console;
-    EXPECT_EQ(r.console, without.console);
+    const std::string notice = PlanFiles::SkippedLine(Lower(c.name)) + "\n";
+    std::string console = r.console;
+    if (const std::size_t at = console.find(notice); c.reported && at != std::string::npos) {
+      console.erase(at, notice.size());
+    } else {
+      EXPECT_FALSE(c.reported) << "no notice in\n" << r.console;
+    }
+    EXPECT_EQ(console, without.console);
     std::string document = ReadFile(blocked / "intwin.rtf");
     EXPECT_EQ(document, ReadFile(absent / "intwin.rtf"));
     EXPECT_TRUE(CheckDocument(document).ok());

@@ -13,7 +13,8 @@
 namespace wrenbic::testing {
 
 // Wraps another file system and makes chosen operations fail with `error`: reading or closing
-// an input file of a given name (as passed to OpenInput), or removing a file.
+// an input file of a given name (as passed to OpenInput), writing an output of a given name,
+// or removing a file.
 class FailingFileSystem : public FileSystem {
  public:
   explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -21,6 +22,7 @@ class FailingFileSystem : public FileSystem {
   std::set<std::string> fail_read;
   std::set<std::string> fail_close;
   std::set<std::string> fail_remove;
+  std::set<std::string> fail_write;
   int error = EIO;
 
   std::unique_ptr<InputFile> OpenInput(const std::string& name, int* err) override {
@@ -30,7 +32,9 @@ class FailingFileSystem : public FileSystem {
                                    fail_close.count(name) != 0, error);
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& name, int* err) override {
-    return inner_.CreateOutput(name, err);
+    std::unique_ptr<OutputFile> file = inner_.CreateOutput(name, err);
+    if (file == nullptr || fail_write.count(name) == 0) return file;
+    return std::make_unique<Output>(std::move(file), error);
   }
   std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* err) override {
     return inner_.CreateByteFile(name, err);
@@ -42,6 +46,10 @@ class FailingFileSystem : public FileSystem {
     }
     return inner_.Remove(name, err);
   }
+  bool CommitOutputs(std::string* name, int* err) override {
+    return inner_.CommitOutputs(name, err);
+  }
+  void DiscardOutputs() override { inner_.DiscardOutputs(); }
   std::vector<std::string> ListNames() override { return inner_.ListNames(); }
 
  private:
@@ -67,6 +75,21 @@ class FailingFileSystem : public FileSystem {
     std::unique_ptr<InputFile> inner_;
     bool fail_read_;
     bool fail_close_;
+    int error_;
+  };
+
+  class Output : public OutputFile {
+   public:
+    Output(std::unique_ptr<OutputFile> inner, int error)
+        : inner_(std::move(inner)), error_(error) {}
+    bool Write(const char*, std::size_t, int* err) override {
+      *err = error_;
+      return false;
+    }
+    bool Close(int* err) override { return inner_->Close(err); }
+
+   private:
+    std::unique_ptr<OutputFile> inner_;
     int error_;
   };
 
