@@ -1,5 +1,6 @@
 #include "xref/link_marker.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -242,10 +243,11 @@ void Marker::Scan() {
   std::size_t p = 0;
   std::uint64_t marks = 0;
   std::uint64_t events = EventsFrom(s, 0, line_.size(), false, marks);
+  // Beyond the first block only the marks are wanted, not the other classes.
   std::size_t marks_after = CountBits(marks);
-  for (std::size_t o = 64; o < line_.size(); o += 64) {
-    EventsFrom(s, o, line_.size(), false, marks);
-    marks_after += CountBits(marks);
+  if (line_.size() > 64) {
+    marks_after += static_cast<std::size_t>(
+        std::count(s + 64, s + line_.size(), static_cast<unsigned char>(kLinkMark)));
   }
   // Goes on at `next`, in a block of its own.
   const auto scan_from = [&](std::size_t next) {
