@@ -99,6 +99,13 @@ bool LineReader::Fill() {
   return true;
 }
 
+// AtEnd()'s common case, without a call: a line starts at pos_, in the bytes at hand, and no
+// mapped bytes are due to be given back.
+inline bool LineReader::LineAtHand() const {
+  return pos_ < end_ && !after_cr_ && data_[pos_] != kEndOfFile &&
+         (!mapped_ || pos_ - dropped_ < kDropStep);
+}
+
 bool LineReader::AtEnd() {
   if (mapped_ && !eof_ && pos_ - dropped_ >= kDropStep) {
     file_->DropMapped(pos_);
@@ -131,11 +138,16 @@ void LineReader::EndLineAt(std::size_t i) {
   } else {
     pos_ = i + 1;
     after_cr_ = end_char == kCr;
+    // The LF of a CR LF is passed over here when it is in the same piece, as it mostly is.
+    if (after_cr_ && pos_ < end_ && data_[pos_] == kLf) {
+      ++pos_;
+      after_cr_ = false;
+    }
   }
 }
 
 bool LineReader::ReadLine(std::string_view* line) {
-  if (AtEnd()) return false;
+  if (!LineAtHand() && AtEnd()) return false;
   const char* data = data_;
   // Most lines lie whole in the buffer and hold no mark: they are shown where they are. In
   // a mapped file the kViewSlack bytes behind the line must be the file's too.

@@ -37,6 +37,7 @@ class LineReader {
   bool Close(int* error);
 
  private:
+  bool LineAtHand() const;
   bool Fill();
   // The line ends at buffer position i (a CR, a LF or Ctrl-Z).
   void EndLineAt(std::size_t i);
