@@ -75,15 +75,22 @@ void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
   byte_room_ = static_cast<std::uint32_t>(byte_room);
 }
 
+// The first room of a list of link targets: most topics with links hold a few dozen, and a
+// smaller start would cost them several growth steps, each a new block and a copy.
+constexpr std::size_t kFirstKeys = 16;
+constexpr std::size_t kFirstKeyBytes = 256;
+
 void LinkTargetList::Insert(const Text255& key, std::size_t n) {
   const std::size_t count = count_;
   if (n > count) Fatal(kErrorListPosition, "LinkTargetList.Insert");
   CheckRoom(count, "LinkTargetList.Insert");
   const auto length = static_cast<std::uint32_t>(key.size());
   if (count == key_room_ || size_ + length > byte_room_) {
-    Regrow(count == key_room_ ? std::max<std::size_t>(2 * count, 4) : key_room_,
-           size_ + length > byte_room_ ? std::max<std::size_t>(2 * byte_room_, size_ + length + 48)
-                                       : byte_room_);
+    Regrow(count == key_room_ ? std::max<std::size_t>(2 * count, kFirstKeys) : key_room_,
+           size_ + length > byte_room_
+               ? std::max<std::size_t>(
+                     {2 * std::size_t{byte_room_}, size_ + length + 48, kFirstKeyBytes})
+               : byte_room_);
   }
   std::uint32_t* ends = Ends();
   char* bytes = Bytes();
