@@ -66,34 +66,41 @@ std::int64_t SwapStore::Size() {
   return flushed_size_ + static_cast<std::int64_t>(buffer_.size());
 }
 
-bool SwapStore::FlushBuffer() {
-  if (failed_ || !file_) {
-    buffer_.clear();
-    return false;
-  }
-  if (buffer_.empty()) return true;
+// Appends n bytes to the file; false (the store then in the error state, or without a
+// file) when they were not written.
+bool SwapStore::WriteAtEnd(const char* data, std::size_t n) {
+  if (failed_ || !file_) return false;
   int error = 0;
   // A read moved the position away from the end; records are always appended.
   if (!at_end_) {
     if (!file_->Seek(flushed_size_, &error)) {
       Fail("seek in", error);
-      buffer_.clear();
       return false;
     }
     at_end_ = true;
   }
-  if (!file_->Write(buffer_.data(), buffer_.size(), &error)) {
+  if (!file_->Write(data, n, &error)) {
     Fail("write", error);
-    buffer_.clear();
     return false;
   }
-  flushed_size_ += static_cast<std::int64_t>(buffer_.size());
-  buffer_.clear();
+  flushed_size_ += static_cast<std::int64_t>(n);
   return true;
+}
+
+bool SwapStore::FlushBuffer() {
+  const bool written =
+      buffer_.empty() ? !failed_ && file_ : WriteAtEnd(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return written;
 }
 
 void SwapStore::Put(const char* data, std::size_t n) {
   while (n > 0 && !failed_) {
+    if (buffer_.empty() && n >= buffer_size_) {
+      // A buffer's worth or more (the side stream, a large body) is written where it lies.
+      WriteAtEnd(data, n);
+      return;
+    }
     const std::size_t take = std::min(n, buffer_size_ - buffer_.size());
     buffer_.append(data, take);
     data += take;

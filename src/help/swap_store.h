@@ -74,6 +74,7 @@ class SwapStore {
   // Enters the error state and reports "Cannot <action> <name>: <reason>" once.
   void Fail(std::string_view action, int error);
   void Put(const char* data, std::size_t n);
+  bool WriteAtEnd(const char* data, std::size_t n);
   bool FlushBuffer();
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
   // error state, when they cannot be read.
