@@ -18,6 +18,7 @@
 #include "source/topic_index.h"
 #include "text/expand_tabs.h"
 #include "text/upper_case.h"
+#include "xref/link_marker.h"
 
 namespace wrenbic {
 namespace {
@@ -204,6 +205,7 @@ class ListFile {
     DecodedSeparator decoded = DecodeSeparatorLine(line, state_.File.FileName, out_.console());
     state_.TopicKey = std::move(decoded.TopicKey);
     state_.Entry = std::move(decoded.entry);
+    SettleEntry(state_.Entry);
     if (IsSectionKey(state_.TopicKey.view())) {
       state_.InTopic = false;
       return;

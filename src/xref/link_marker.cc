@@ -25,6 +25,11 @@ bool HasSlotBytes(const Text255& text) {
   return false;
 }
 
+bool HasPlainSlots(const EntryContext& entry) {
+  return TemplatesFitUncut(entry) && !HasSlotBytes(entry.EntryInt) &&
+         !HasSlotBytes(entry.EntryAx) && !HasSlotBytes(entry.EntryCategory);
+}
+
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The events of the characters from p on (up to 64 of them), as bits from bit 0 for p.
@@ -93,12 +98,9 @@ class Marker {
   // hold just the slots the table's own check sees. Slot bytes in the entry context would add
   // slots, and a context so long that the templates are cut would take some away (a row would
   // then report that its key has no slot left, even where its pattern goes on to fail). Found
-  // out when first needed.
+  // out when first needed, unless the entry was settled.
   bool Quick() {
-    if (quick_ < 0) {
-      quick_ = TemplatesFitUncut(entry_) && !HasSlotBytes(entry_.EntryInt) &&
-               !HasSlotBytes(entry_.EntryAx) && !HasSlotBytes(entry_.EntryCategory);
-    }
+    if (quick_ < 0) quick_ = entry_.PlainSlots >= 0 ? entry_.PlainSlots : HasPlainSlots(entry_);
     return quick_ == 1;
   }
 
@@ -327,6 +329,10 @@ void Marker::Scan() {
 }
 
 }  // namespace
+
+void SettleEntry(EntryContext& entry) {
+  entry.PlainSlots = static_cast<signed char>(HasPlainSlots(entry));
+}
 
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark) {

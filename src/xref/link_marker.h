@@ -11,6 +11,10 @@ namespace wrenbic {
 // Marks every reference of `line` (table references and the rows of the reference table) as
 // a link, records the links' keys in the topic in text order, and appends " " + the marked
 // line to the topic. The line may already hold complete links whose keys are recorded.
+// Records in `entry` what each line's marking would otherwise find out about its texts
+// again; call it once they are final (the marking is the same either way).
+void SettleEntry(EntryContext& entry);
+
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark);
 

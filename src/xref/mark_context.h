@@ -11,6 +11,10 @@ struct EntryContext {
   Text255 EntryInt;       // two-character interrupt number, or empty
   Text255 EntryAx;        // AH and AL as four characters (dashes kept), or empty
   Text255 EntryCategory;  // the category character, or empty
+  // Whether the texts above leave every key template with just the slots that the reference
+  // table's own check sees (1) or not (0), as SettleEntry found out once they were final; -1
+  // when it has not been asked, and the marker then finds out for each line.
+  signed char PlainSlots = -1;
 };
 
 // Where marking writes its diagnostics: pattern errors to the console, incomplete-pattern

@@ -363,6 +363,9 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
     from = bar + 1;
   }
   pieces.emplace_back(1, '\0');
+  // Every other line is marked in a settled copy of its entry: the marking is the same.
+  std::vector<EntryContext> settled(std::begin(kEntries), std::end(kEntries));
+  for (EntryContext& entry : settled) SettleEntry(entry);
   std::mt19937 random(19790413);
   for (int round = 0; round < 30000; ++round) {
     std::string line;
@@ -385,7 +388,8 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
       }
       line += pieces[random() % pieces.size()];
     }
-    ExpectMarkedAsStraightforwardly(line, kEntries[random() % std::size(kEntries)], marks);
+    const std::size_t e = random() % std::size(kEntries);
+    ExpectMarkedAsStraightforwardly(line, round % 2 == 0 ? kEntries[e] : settled[e], marks);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -395,18 +399,22 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
 // whose marks would not fit reports it before that is found.
 TEST(AddMarkedLine, RowsWhoseCutTemplatesLackASlotReportIt) {
   const EntryContext long_entry{std::string(252, '9'), "4B00", "D"};
-  for (const std::string& line : {std::string("AX=1234h"), std::string(247, '.') + "AX=1234h"}) {
-    ExpectMarkedAsStraightforwardly(line, long_entry, 0);
-    MarkFixture f;
-    TopicBody topic;
-    AddMarkedLine(Text255(line), topic, long_entry, f.mark);
-    const std::string& console = f.console.text();
-    std::size_t reports = 0;
-    for (std::size_t at = console.find("error in keyword pattern (1) "); at != std::string::npos;
-         at = console.find("error in keyword pattern (1) ", at + 1)) {
-      ++reports;
+  EntryContext settled = long_entry;
+  SettleEntry(settled);
+  for (const EntryContext& entry : {long_entry, settled}) {
+    for (const std::string& line : {std::string("AX=1234h"), std::string(247, '.') + "AX=1234h"}) {
+      ExpectMarkedAsStraightforwardly(line, entry, 0);
+      MarkFixture f;
+      TopicBody topic;
+      AddMarkedLine(Text255(line), topic, entry, f.mark);
+      const std::string& console = f.console.text();
+      std::size_t reports = 0;
+      for (std::size_t at = console.find("error in keyword pattern (1) "); at != std::string::npos;
+           at = console.find("error in keyword pattern (1) ", at + 1)) {
+        ++reports;
+      }
+      EXPECT_EQ(reports, 3u) << line;
     }
-    EXPECT_EQ(reports, 3u) << line;
   }
 }
 
@@ -435,6 +443,7 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForListLines) {
         entry.EntryCategory = category == '-' ? Text255() : Text255(std::string(1, category));
         entry.EntryInt = text.Slice(10, 2);
         entry.EntryAx = text.Slice(12, 4);
+        SettleEntry(entry);  // as the list reader does
       }
       if (n % 5 != 0) continue;
       ExpectMarkedAsStraightforwardly(text.str(), entry, 0);
