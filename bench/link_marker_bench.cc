@@ -50,6 +50,7 @@ std::vector<ListLine> ReadList(const std::string& path) {
                              text.at(10) != 'S' && text.at(10) != 'P' && category != '!';
       entry.EntryInt = interrupt ? text.Slice(10, 2) : Text255();
       entry.EntryAx = interrupt ? text.Slice(12, 4) : Text255();
+      SettleEntry(entry);  // as the list reader does
     }
     lines.push_back({text, separator, entry});
   }
