@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/processor_count.h"
-
 namespace wrenbic {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -41,10 +39,6 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
     if (wake) ++waking_;
   }
   if (wake) wake_.notify_one();
-}
-
-std::size_t WorkerPool::DefaultThreads() {
-  return WorkerThreadsFor(UsableProcessors(SystemProcessorFacts()), kMostThreads);
 }
 
 std::size_t WorkerPool::Available() const {
