@@ -178,8 +178,10 @@ void SearchIndex::Add(std::size_t i, const HelpTopic& topic) {
   AddWords(entry.title, id, 0);
   AddWords(Acronyms(entry.citation.name), id, 0);
   // Ranks: how many topics refer to a topic, not counting the pages of links.
-  const bool listing = IsBuiltIn(entry.citation.kind);
-  for (const std::uint32_t target : listing ? std::vector<std::uint32_t>() : topic.jumps) {
+  // The pages of links count for no rank, and hold the names of other topics, which are
+  // found by their own.
+  if (IsBuiltIn(entry.citation.kind)) return;
+  for (const std::uint32_t target : topic.jumps) {
     const std::ptrdiff_t to = catalog_.Find(target);
     if (to < 0 || static_cast<std::size_t>(to) == i) continue;
     std::uint32_t& counted = counted_[static_cast<std::size_t>(to)];
@@ -187,8 +189,6 @@ void SearchIndex::Add(std::size_t i, const HelpTopic& topic) {
     counted = id + 1;
     ++inlinks_[static_cast<std::size_t>(to)];
   }
-  // The pages of links hold the names of other topics, which are found by their own.
-  if (listing) return;
   std::uint32_t line = 1;
   const auto add = [&](const HelpLine& shown) {
     text_.clear();
