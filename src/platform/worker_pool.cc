@@ -18,7 +18,7 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkerPool::Submit(std::function<void()> job, bool urgent) {
+void WorkerPool::Submit(std::function<void()> job) {
   if (threads_.empty()) {
     job();
     return;
@@ -26,11 +26,7 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (urgent) {
-      jobs_.push_front(std::move(job));
-    } else {
-      jobs_.push_back(std::move(job));
-    }
+    jobs_.push_back(std::move(job));
     // A thread that is awake and runs no job takes the next job at once; only a job that
     // outnumbers those needs a sleeping thread woken, and only one is woken from here while
     // none is on its way: the woken thread wakes the next one for the jobs left (Work), so

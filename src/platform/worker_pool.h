@@ -10,10 +10,9 @@
 
 namespace wrenbic {
 
-// Threads that run the jobs handed to them, oldest first (urgent ones before the others),
-// for work that goes on beside the thread that hands it over.
-// A thread without a job sleeps until one comes. A pool of no threads runs each job at once,
-// in the thread that hands it over; the results are the same either way, only the time
+// Threads that run the jobs handed to them, oldest first, for work that goes on beside the thread
+// that hands it over. A thread without a job sleeps until one comes. A pool of no threads runs each
+// job at once, in the thread that hands it over; the results are the same either way, only the time
 // differs. Jobs must not throw, and none waits for another job: each does a bounded piece of
 // work, so that a pool of any size gets through them.
 class WorkerPool {
@@ -23,8 +22,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // An `urgent` job goes before the jobs still queued: work that later jobs depend on.
-  void Submit(std::function<void()> job, bool urgent = false);
+  void Submit(std::function<void()> job);
   std::size_t threads() const { return threads_.size(); }
 
  private:
