@@ -14,10 +14,7 @@
 
 #include "help/help_topic.h"
 #include "help/rtf_reader.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/memory_info.h"
-#include "run/conversion.h"
+#include "support/conversion_run.h"
 #include "support/document_check.h"
 #include "support/memory_file_system.h"
 
@@ -28,22 +25,9 @@ namespace {
   __builtin_trap();
 }
 
-struct Output {
-  int code = 0;
-  std::string console;
-  std::string document;
-  std::string log;
-};
-
 void Convert(wrenbic::MemoryFileSystem& files) {
-  wrenbic::StringConsole console;
-  wrenbic::FixedMemoryInfo memory(8 << 20);
-  wrenbic::Platform platform{files, console, memory};
-  Output out;
-  out.code = wrenbic::RunConversion({}, platform);
-  out.console = console.text();
-  if (files.Exists("intwin.rtf")) out.document = files.Contents("intwin.rtf");
-  if (files.Exists("incomplt.log")) out.log = files.Contents("incomplt.log");
+  const wrenbic::testing::ConversionOutput out =
+      wrenbic::testing::Convert(files, {.free_bytes = 8 << 20});
   const std::string& text = out.console;
   if (std::getenv("WRENBIC_FUZZ_SHOW"))
     std::fprintf(stderr, "exit %d\n%s\n", out.code, text.c_str());

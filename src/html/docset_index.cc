@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "html/site_options.h"
 #include "platform/run_stop.h"
 
 namespace wrenbic {
@@ -21,7 +22,7 @@ constexpr const char* kSchema =
 [[noreturn]] void DocsetIndex::Fail(int code, const char* what) const {
   const std::string detail = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   const int primary = code & 0xFF;
-  throw RunStop{primary == SQLITE_NOMEM ? ENOMEM : 1,
+  throw RunStop{primary == SQLITE_NOMEM ? ENOMEM : kExitFailed,
                 "wrenbic-html: the docset's index: " + std::string(what) + ": " + detail};
 }
 

@@ -1,7 +1,7 @@
 #include "html/keyword_index.h"
 
-#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "html/html_text.h"
 #include "html/page_frame.h"
@@ -32,16 +32,10 @@ std::vector<KeywordEntry> KeywordIndex(const SiteCatalog& catalog) {
       if (list.empty() || list.back() != i) list.push_back(i);
     }
   }
-  std::vector<std::pair<std::string, std::size_t>> order;
-  order.reserve(entries.size());
-  for (const auto& [blind, at] : place) order.emplace_back(blind, at);
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return entries[a.second].keyword < entries[b.second].keyword;
-  });
+  // The map holds each case-blind form once, in order: that is the index's order.
   std::vector<KeywordEntry> sorted;
   sorted.reserve(entries.size());
-  for (const auto& [blind, at] : order) sorted.push_back(std::move(entries[at]));
+  for (const auto& [blind, at] : place) sorted.push_back(std::move(entries[at]));
   return sorted;
 }
 

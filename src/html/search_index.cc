@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "html/html_text.h"
+#include "text/text_hash.h"
 
 namespace wrenbic {
 
@@ -36,12 +37,6 @@ void AppendSqueezedJs(std::string* out, std::string_view text) {
     i = run;
     while (i < end && text[i] == ' ') ++i;
   }
-}
-
-std::uint32_t HashOf(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
 }
 
 // The initials of the parts of a name written in words with capitals ("DOS Protected-Mode
@@ -100,7 +95,7 @@ SearchIndex::SearchIndex(const SiteCatalog& catalog, Write write)
 
 SearchIndex::Word& SearchIndex::Find(std::string_view text) {
   std::size_t mask = slots_.size() - 1;
-  std::size_t at = HashOf(text) & mask;
+  std::size_t at = TextHash(text) & mask;
   while (slots_[at] != 0) {
     Word& word = words_[slots_[at] - 1];
     if (TextOf(word) == text) return word;
@@ -111,11 +106,11 @@ SearchIndex::Word& SearchIndex::Find(std::string_view text) {
     slots_.assign(slots_.size() * 2, 0);
     mask = slots_.size() - 1;
     for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::size_t to = HashOf(TextOf(words_[w])) & mask;
+      std::size_t to = TextHash(TextOf(words_[w])) & mask;
       while (slots_[to] != 0) to = (to + 1) & mask;
       slots_[to] = static_cast<std::uint32_t>(w + 1);
     }
-    at = HashOf(text) & mask;
+    at = TextHash(text) & mask;
     while (slots_[at] != 0) at = (at + 1) & mask;
   }
   Word word;
@@ -183,8 +178,10 @@ void SearchIndex::Add(std::size_t i, const HelpTopic& topic) {
   AddWords(entry.title, id, 0);
   AddWords(Acronyms(entry.citation.name), id, 0);
   // Ranks: how many topics refer to a topic, not counting the pages of links.
-  const bool listing = IsBuiltIn(entry.citation.kind);
-  for (const std::uint32_t target : listing ? std::vector<std::uint32_t>() : topic.jumps) {
+  // The pages of links count for no rank, and hold the names of other topics, which are
+  // found by their own.
+  if (IsBuiltIn(entry.citation.kind)) return;
+  for (const std::uint32_t target : topic.jumps) {
     const std::ptrdiff_t to = catalog_.Find(target);
     if (to < 0 || static_cast<std::size_t>(to) == i) continue;
     std::uint32_t& counted = counted_[static_cast<std::size_t>(to)];
@@ -192,8 +189,6 @@ void SearchIndex::Add(std::size_t i, const HelpTopic& topic) {
     counted = id + 1;
     ++inlinks_[static_cast<std::size_t>(to)];
   }
-  // The pages of links hold the names of other topics, which are found by their own.
-  if (listing) return;
   std::uint32_t line = 1;
   const auto add = [&](const HelpLine& shown) {
     text_.clear();

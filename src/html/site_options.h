@@ -15,7 +15,8 @@ struct SiteOptions {
 };
 
 inline constexpr int kExitUsage = 64;  // a command line that asks for nothing it can do
-inline constexpr int kExitFailed = 1;  // the input is no help source, or chmcmd failed
+// The input is no help source, chmcmd failed, or the docset's index could not be made.
+inline constexpr int kExitFailed = 1;
 
 // The usage text, lines ending with LF.
 extern const char kSiteUsage[];

@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include "platform/processor_count.h"
+
 namespace wrenbic {
 
+// One thread writes beside the one that renders, on three processors or more: on fewer the
+// two would take turns on the same processors.
 SiteWriter::SiteWriter(SiteFolder& site)
-    : site_(site), pool_(WorkerPool::DefaultThreads() > 1 ? 1 : 0), group_(pool_) {}
+    : site_(site), pool_(UsableProcessors(SystemProcessorFacts()) > 2 ? 1 : 0), group_(pool_) {}
 
 SiteWriter::~SiteWriter() = default;
 

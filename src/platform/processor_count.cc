@@ -209,9 +209,4 @@ std::size_t UsableProcessors(const ProcessorFacts& facts) {
   return std::max<std::size_t>(processors, 1);
 }
 
-std::size_t WorkerThreadsFor(std::size_t processors, std::size_t most) {
-  if (processors <= 1) return 0;
-  return std::min(processors - 1, most);
-}
-
 }  // namespace wrenbic

@@ -46,8 +46,4 @@ std::optional<std::size_t> CgroupProcessors(const ProcessorFacts& facts);
 // mask is empty or cannot be read), fewer under a cgroup CPU limit; at least 1.
 std::size_t UsableProcessors(const ProcessorFacts& facts);
 
-// The worker threads a run uses beside its own thread on that many processors: one fewer,
-// at most `most`, none on a single processor.
-std::size_t WorkerThreadsFor(std::size_t processors, std::size_t most);
-
 }  // namespace wrenbic

@@ -37,13 +37,4 @@ class TaskGroup {
   std::exception_ptr failure_;
 };
 
-// Calls body(begin, end, slot) for consecutive ranges of [0, n) of at most `chunk` indexes
-// each, on the pool's threads and the calling thread at once; `slot` (0 .. pool.threads())
-// names the thread running the range, so that a body can keep results of its own for each.
-// The ranges are taken in order by whichever thread is free, so a thread held up elsewhere
-// leaves its share to the others. Returns once every range is done; throws the first
-// failure of the body (the ranges not yet begun are then not done).
-void ParallelFor(WorkerPool& pool, std::size_t n, std::size_t chunk,
-                 const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
-
 }  // namespace wrenbic

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/processor_count.h"
-
 namespace wrenbic {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -20,7 +18,7 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkerPool::Submit(std::function<void()> job, bool urgent) {
+void WorkerPool::Submit(std::function<void()> job) {
   if (threads_.empty()) {
     job();
     return;
@@ -28,11 +26,7 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (urgent) {
-      jobs_.push_front(std::move(job));
-    } else {
-      jobs_.push_back(std::move(job));
-    }
+    jobs_.push_back(std::move(job));
     // A thread that is awake and runs no job takes the next job at once; only a job that
     // outnumbers those needs a sleeping thread woken, and only one is woken from here while
     // none is on its way: the woken thread wakes the next one for the jobs left (Work), so
@@ -41,10 +35,6 @@ void WorkerPool::Submit(std::function<void()> job, bool urgent) {
     if (wake) ++waking_;
   }
   if (wake) wake_.notify_one();
-}
-
-std::size_t WorkerPool::DefaultThreads() {
-  return WorkerThreadsFor(UsableProcessors(SystemProcessorFacts()), kMostThreads);
 }
 
 std::size_t WorkerPool::Available() const {

@@ -10,10 +10,9 @@
 
 namespace wrenbic {
 
-// Threads that run the jobs handed to them, oldest first (urgent ones before the others),
-// for the stages of a run that work ahead of the one thread that puts the results together.
-// A thread without a job sleeps until one comes. A pool of no threads runs each job at once,
-// in the thread that hands it over; the results are the same either way, only the time
+// Threads that run the jobs handed to them, oldest first, for work that goes on beside the thread
+// that hands it over. A thread without a job sleeps until one comes. A pool of no threads runs each
+// job at once, in the thread that hands it over; the results are the same either way, only the time
 // differs. Jobs must not throw, and none waits for another job: each does a bounded piece of
 // work, so that a pool of any size gets through them.
 class WorkerPool {
@@ -23,17 +22,8 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // An `urgent` job goes before the jobs still queued: work that later jobs depend on.
-  void Submit(std::function<void()> job, bool urgent = false);
+  void Submit(std::function<void()> job);
   std::size_t threads() const { return threads_.size(); }
-
-  // The threads a run uses: one fewer than the processors the process may use (its CPU
-  // affinity and cgroup CPU limit, see processor_count.h), at most kMostThreads, none on a
-  // single processor. Beyond six the run's own thread, which puts the results together,
-  // sets the pace: release 61 converts a few per cent faster with eight, for a tenth more
-  // processor time and a megabyte more memory at the peak.
-  static std::size_t DefaultThreads();
-  static constexpr std::size_t kMostThreads = 6;
 
  private:
   void Work();

@@ -46,18 +46,6 @@ TEST(CpuMaxProcessors, RoundsTheQuotaUpToWholeProcessors) {
   }
 }
 
-TEST(WorkerThreadsFor, LeavesOneProcessorToTheRunsThreadUpToTheCap) {
-  struct Case {
-    std::size_t processors, most, threads;
-  };
-  const Case cases[] = {{0, 8, 0}, {1, 8, 0},  {2, 8, 1}, {3, 8, 2},
-                        {9, 8, 8}, {64, 8, 8}, {5, 4, 4}, {3, 0, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(WorkerThreadsFor(c.processors, c.most), c.threads)
-        << c.processors << " processors, at most " << c.most;
-  }
-}
-
 struct FakeFacts : ProcessorFacts {
   std::vector<std::uint64_t> mask;
   std::size_t machine = 0;

@@ -21,7 +21,7 @@ TEST(WorkerPool, EveryJobRunsWhetherTheThreadsAreBusyOrAsleep) {
     std::vector<std::thread> threads;
     for (int s = 0; s < senders; ++s) {
       threads.emplace_back([&] {
-        for (int i = 0; i < count; ++i) pool.Submit([&ran] { ran.fetch_add(1); }, i % 3 == 0);
+        for (int i = 0; i < count; ++i) pool.Submit([&ran] { ran.fetch_add(1); });
       });
     }
     for (std::thread& t : threads) t.join();
@@ -37,9 +37,9 @@ TEST(WorkerPool, EveryJobRunsWhetherTheThreadsAreBusyOrAsleep) {
   EXPECT_EQ(ran.load(), 2000 + 5 * 15);
 }
 
-// Urgent jobs go before the jobs still queued; ending the pool runs what is still queued; a
-// pool without threads runs each job in the caller.
-TEST(WorkerPool, UrgentJobsFirstAndEndingRunsTheQueue) {
+// Jobs run oldest first; ending the pool runs what is still queued; a pool without threads
+// runs each job in the caller.
+TEST(WorkerPool, OldestJobsFirstAndEndingRunsTheQueue) {
   std::vector<int> order;
   std::mutex m;
   {
@@ -54,15 +54,13 @@ TEST(WorkerPool, UrgentJobsFirstAndEndingRunsTheQueue) {
         order.push_back(i);
       });
     }
-    pool.Submit(
-        [&] {
-          std::lock_guard<std::mutex> lock(m);
-          order.push_back(0);
-        },
-        /*urgent=*/true);
+    pool.Submit([&] {
+      std::lock_guard<std::mutex> lock(m);
+      order.push_back(4);
+    });
     release.store(true);
   }
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
   WorkerPool none(0);
   int here = 0;
   none.Submit([&here] { ++here; });
