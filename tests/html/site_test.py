@@ -268,7 +268,7 @@ RELEASE_QUERIES = [
     ("terminate with return code", "INT 21/AH=4Ch - DOS 2+", 1),
     ("vesa set mode", "INT 10/AX=4F02h - VESA", 1),
     ("DPMI", "INT 2F/AX=1687h - DOS Protected-Mode Interface", 3),
-    ("XMS", "INT 2F/AX=4300h - EXTENDED MEMORY SPECIFICATION", 3),
+    ("XMS", "INT 2F/AX=4300h - EXTENDED MEMORY", 3),
     ("8259", "PORT 0020h-003Fh - PIC 1", 5),
     ("PMCCFG", "#01234 - Bitfields for Intel 82441FX", 1),  # only in a table's body
     ("CAS before RAS", "#01234 - Bitfields for Intel 82441FX", 8),
