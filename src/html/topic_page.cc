@@ -27,7 +27,7 @@ class SpanWriter {
   // On the pages of links, a jump whose text is its target's key shows the target's
   // citation instead.
   void CiteKeys() {
-    cited_.assign(topic_.jumps.size(), 0);
+    cited_.assign(topic_.jumps.size(), nullptr);
     std::vector<std::string> texts(topic_.jumps.size());
     for (const HelpSpan& span : topic_.spans) {
       if (span.jump >= 0) texts[static_cast<std::size_t>(span.jump)] += topic_.Text(span);
@@ -36,7 +36,9 @@ class SpanWriter {
       const std::ptrdiff_t at = catalog_.Find(topic_.jumps[k]);
       if (at < 0) continue;
       const CatalogTopic& target = catalog_.topics()[static_cast<std::size_t>(at)];
-      if (texts[k] == target.title && target.citation.cite != target.title) cited_[k] = 1;
+      if (texts[k] == target.title && target.citation.cite != target.title) {
+        cited_[k] = &target.citation.cite;
+      }
     }
   }
 
@@ -45,12 +47,9 @@ class SpanWriter {
       CloseBold();
       CloseJump();
       if (span.jump >= 0) OpenJump(span.jump);
-      if (span.jump >= 0 && Cited(span.jump)) {
-        const std::ptrdiff_t at = catalog_.Find(topic_.jumps[static_cast<std::size_t>(span.jump)]);
-        AppendHtml(&out_, catalog_.topics()[static_cast<std::size_t>(at)].citation.cite);
-      }
+      if (const std::string* cite = Cited(span.jump)) AppendHtml(&out_, *cite);
     }
-    if (span.jump >= 0 && Cited(span.jump)) return;
+    if (Cited(span.jump) != nullptr) return;
     if (span.bold != bold_) {
       if (span.bold) {
         out_.append("<b>");
@@ -105,8 +104,9 @@ class SpanWriter {
     if (bold_) out_.append("</b>");
     bold_ = false;
   }
-  bool Cited(std::int32_t jump) const {
-    return !cited_.empty() && cited_[static_cast<std::size_t>(jump)] != 0;
+  // The citation a jump shows in place of its text, or null.
+  const std::string* Cited(std::int32_t jump) const {
+    return jump < 0 || cited_.empty() ? nullptr : cited_[static_cast<std::size_t>(jump)];
   }
 
   const HelpTopic& topic_;
@@ -119,8 +119,8 @@ class SpanWriter {
   std::int32_t jump_ = -1;                    // the jump open now
   bool linked_ = false;                       // it is an <a>
   bool bold_ = false;
-  std::int32_t counted_ = -1;  // the last jump counted
-  std::vector<char> cited_;    // per jump: shown as its target's citation
+  std::int32_t counted_ = -1;              // the last jump counted
+  std::vector<const std::string*> cited_;  // per jump: its target's citation, shown instead
 };
 
 // For each body line, the jump the first span of the next line with text belongs to (-1 for
