@@ -144,7 +144,16 @@ class DiskOutputFile : public OutputFile {
  public:
   explicit DiskOutputFile(int fd) : fd_(fd) {}
   bool Write(const char* data, std::size_t n, int* error) override {
-    return WriteFd(fd_.get(), data, n, error);
+    if (!WriteFd(fd_.get(), data, n, error)) return false;
+    written_ += static_cast<off_t>(n);
+    // Start the disk writing what has piled up while the run goes on, so that the flush at
+    // the close waits only for the last stretch. A failure here is only lost overlap: the
+    // fsync at the close still reports any error.
+    if (written_ - started_ >= kWritebackStretch) {
+      ::sync_file_range(fd_.get(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+    return true;
   }
   // The file is about to take an old one's place: its bytes must be on the disk before.
   bool Close(int* error) override {
@@ -158,7 +167,10 @@ class DiskOutputFile : public OutputFile {
   }
 
  private:
+  static constexpr off_t kWritebackStretch = off_t{2} << 20;
   Fd fd_;
+  off_t written_ = 0;  // bytes written so far
+  off_t started_ = 0;  // bytes handed to the disk's writeback so far
 };
 
 class DiskByteFile : public ByteFile {
