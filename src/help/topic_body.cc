@@ -45,8 +45,6 @@ struct SpareBlock {
 };
 
 thread_local SpareBlock<char> spare_link_block;
-thread_local SpareBlock<char> spare_line_bytes;
-thread_local SpareBlock<std::uint32_t> spare_line_starts;
 
 }  // namespace
 
@@ -138,30 +136,53 @@ constexpr std::size_t kFirstRoom = 512;
 // Beyond this room a list grows by a quarter: the built-in topics that collect index lines
 // stay in memory for the whole reading and would otherwise hold up to half their room unused.
 constexpr std::size_t kDoublingRoom = 64 * 1024;
+// A room given back keeps its block for the next list up to this size.
+constexpr std::size_t kSpareRoomMost = 64 * 1024;
 }  // namespace
 
 LineList::~LineList() = default;
 
-// The room of a list given back, kept for the next list that needs one.
-std::unique_ptr<LineList::Room>& LineList::SpareRoom() {
-  thread_local std::unique_ptr<Room> spare;
+// The rooms of lists given back, kept for the next lists that need one: while a table is cut
+// out of a topic, two lists fill at once.
+std::array<std::unique_ptr<LineList::Room>, 2>& LineList::SpareRooms() {
+  thread_local std::array<std::unique_ptr<Room>, 2> spare;
   return spare;
 }
 
 LineList::Room& LineList::Held() const {
   if (!room_) {
-    std::unique_ptr<Room>& spare = SpareRoom();
-    room_ = spare ? std::move(spare) : std::make_unique<Room>();
+    auto& spare = SpareRooms();
+    std::unique_ptr<Room>& larger =
+        spare[0] && (!spare[1] || spare[0]->room >= spare[1]->room) ? spare[0] : spare[1];
+    room_ = larger ? std::move(larger) : std::make_unique<Room>();
   }
   return *room_;
 }
 
 void LineList::FreeRoom() {
   if (!room_) return;
-  FreeBytes();
-  FreeStarts();
   room_->texts.reset();
-  SpareRoom() = std::move(room_);
+  room_->size = 0;
+  room_->last = 0;
+  if (room_->room > kSpareRoomMost) {
+    room_->bytes.reset();
+    room_->room = 0;
+  }
+  // Into an empty place, or in the place of a smaller room.
+  auto& spare = SpareRooms();
+  std::unique_ptr<Room>& smaller =
+      !spare[0] || (spare[1] && spare[0]->room <= spare[1]->room) ? spare[0] : spare[1];
+  if (!smaller || smaller->room < room_->room) {
+    smaller = std::move(room_);
+  } else {
+    room_.reset();
+  }
+}
+
+void LineList::Prepare() {
+  Changed();
+  if (released_) Unrelease();
+  Held();
 }
 
 // Grows in large steps: most topics are a few hundred bytes, and a body gives all its room
@@ -170,68 +191,46 @@ void LineList::Reserve(std::size_t more) {
   Room& r = Held();
   if (r.size + more <= r.room) return;
   const std::size_t step = r.room < kDoublingRoom ? r.room : r.room / 4;
-  std::size_t room = std::max({std::size_t{r.room} + step, kFirstRoom, r.size + more});
-  auto bytes = spare_line_bytes.Take(room, room);
+  const std::size_t room = std::max({std::size_t{r.room} + step, kFirstRoom, r.size + more});
+  auto bytes = std::make_unique_for_overwrite<char[]>(room);
   if (r.size > 0) std::memcpy(bytes.get(), r.bytes.get(), r.size);
-  spare_line_bytes.Give(std::move(r.bytes), r.room);
   r.bytes = std::move(bytes);
   r.room = static_cast<std::uint32_t>(room);
 }
 
-void LineList::ReserveLines(std::size_t lines) {
-  Room& r = Held();
-  if (lines <= r.starts_room) return;
-  auto starts = spare_line_starts.Take(lines, lines);
-  if (count_ > 0 && r.starts) std::memcpy(starts.get(), r.starts.get(), 4 * std::size_t{count_});
-  FreeStarts();
-  r.starts = std::move(starts);
-  r.starts_room = static_cast<std::uint32_t>(lines);
+std::size_t LineList::StartOf(std::size_t i) const {
+  const char* bytes = room_->bytes.get();
+  std::size_t at = 0;
+  for (; i > 0; --i) at += 1 + static_cast<unsigned char>(bytes[at]);
+  return at;
 }
 
-void LineList::FreeBytes() {
-  if (!room_) return;
-  spare_line_bytes.Give(std::move(room_->bytes), room_->room);
-  room_->bytes.reset();
-  room_->size = 0;
-  room_->room = 0;
+namespace {
+// Where the last of the `count` counted texts in `counted` starts and where they end
+// together; false when they run beyond it.
+bool WalkCounted(std::string_view counted, std::size_t count, std::size_t* last, std::size_t* end) {
+  std::size_t pos = 0;
+  *last = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pos >= counted.size()) return false;
+    *last = pos;
+    pos += 1 + static_cast<unsigned char>(counted[pos]);
+  }
+  *end = pos;
+  return pos <= counted.size();
 }
-
-void LineList::FreeStarts() {
-  if (!room_) return;
-  spare_line_starts.Give(std::move(room_->starts), room_->starts_room);
-  room_->starts.reset();
-  room_->starts_room = 0;
-}
-
-void LineList::push_back(std::string_view text) {
-  Changed();
-  if (released_) Unrelease();
-  text = text.substr(0, Text255::kMax);
-  Room& r = Held();
-  if (r.size + 1 + text.size() > r.room) Reserve(1 + text.size());
-  if (count_ == r.starts_room) ReserveLines(std::max<std::size_t>(2 * count_, kFirstRoom / 16));
-  r.starts[count_] = r.size;
-  r.bytes[r.size] = static_cast<char>(static_cast<unsigned char>(text.size()));
-  CopyShort(r.bytes.get() + r.size + 1, text.data(), text.size());
-  r.size += static_cast<std::uint32_t>(1 + text.size());
-  ++count_;
-}
+}  // namespace
 
 void LineList::AppendCounted(std::string_view counted, std::size_t count) {
   if (count == 0) return;
-  Changed();
-  if (released_) Unrelease();
+  std::size_t last = 0;
+  std::size_t end = 0;
+  WalkCounted(counted, count, &last, &end);
+  Prepare();
   Room& r = Held();
   if (r.size + counted.size() > r.room) Reserve(counted.size());
-  if (count_ + count > r.starts_room) {
-    ReserveLines(std::max<std::size_t>({2 * std::size_t{count_}, count_ + count, kFirstRoom / 16}));
-  }
   std::memcpy(r.bytes.get() + r.size, counted.data(), counted.size());
-  std::uint32_t at = r.size;
-  for (std::size_t i = 0; i < count; ++i) {
-    r.starts[count_ + i] = at;
-    at += 1 + static_cast<unsigned char>(r.bytes[at]);
-  }
+  r.last = r.size + static_cast<std::uint32_t>(last);
   r.size += static_cast<std::uint32_t>(counted.size());
   count_ += static_cast<std::uint32_t>(count);
 }
@@ -241,11 +240,11 @@ void LineList::pop_back() {
   if (count_ == 0) Fatal(kErrorListPosition, "LineList.pop_back");
   if (released_) Unrelease();
   --count_;
-  room_->size = room_->starts[count_];
+  room_->size = room_->last;
+  room_->last = count_ == 0 ? 0 : static_cast<std::uint32_t>(StartOf(count_ - 1));
 }
 
 void LineList::clear() {
-  Changed();
   FreeRoom();
   count_ = 0;
   released_ = false;
@@ -258,53 +257,38 @@ void LineList::Empty() {
     return;
   }
   count_ = 0;
-  if (room_) room_->size = 0;
-}
-
-void LineList::reserve(std::size_t lines) {
-  if (released_) return;
-  ReserveLines(lines);
+  if (room_) room_->size = room_->last = 0;
 }
 
 bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
-  auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (pos >= counted.size()) return false;
-    starts[i] = static_cast<std::uint32_t>(pos);
-    pos += 1 + static_cast<unsigned char>(counted[pos]);
-  }
-  if (pos != counted.size()) return false;
+  std::size_t last = 0;
+  std::size_t end = 0;
+  if (!WalkCounted(counted, count, &last, &end) || end != counted.size()) return false;
   Changed();
-  FreeBytes();
-  Reserve(counted.size());
+  released_ = false;
   Room& r = Held();
+  r.size = 0;
+  if (counted.size() > r.room) Reserve(counted.size());
   if (!counted.empty()) std::memcpy(r.bytes.get(), counted.data(), counted.size());
   r.size = static_cast<std::uint32_t>(counted.size());
-  FreeStarts();
-  r.starts = std::move(starts);
-  r.starts_room = static_cast<std::uint32_t>(count);
+  r.last = static_cast<std::uint32_t>(last);
   count_ = static_cast<std::uint32_t>(count);
-  released_ = false;
   return true;
 }
 
 void LineList::Release() {
-  Changed();
   FreeRoom();
   released_ = true;
 }
 
 void LineList::Unrelease() {
-  FreeBytes();
-  Reserve(count_);
+  released_ = false;
   Room& r = Held();
+  r.size = 0;
+  Reserve(count_);
   if (count_ > 0) std::memset(r.bytes.get(), 0, count_);
   r.size = count_;
-  FreeStarts();
-  ReserveLines(count_);
-  for (std::uint32_t i = 0; i < count_; ++i) r.starts[i] = i;
-  released_ = false;
+  r.last = count_ == 0 ? 0 : count_ - 1;
 }
 
 const std::vector<Text255>& LineList::Texts() const {
@@ -312,7 +296,12 @@ const std::vector<Text255>& LineList::Texts() const {
   if (!r.texts) {
     r.texts = std::make_unique<std::vector<Text255>>();
     r.texts->reserve(count_);
-    for (std::size_t i = 0; i < count_; ++i) r.texts->emplace_back(View(i));
+    for (std::size_t i = 0, at = 0; i < count_; ++i) {
+      const std::size_t n = released_ ? 0 : static_cast<unsigned char>(r.bytes[at]);
+      r.texts->emplace_back(released_ ? std::string_view()
+                                      : std::string_view(r.bytes.get() + at + 1, n));
+      at += 1 + n;
+    }
   }
   return *r.texts;
 }
@@ -321,10 +310,7 @@ const std::vector<Text255>& LineList::Texts() const {
 // for the large built-in topics, and a body gives back its spare room when it is swapped out.
 // A body of capacity 1 gets its room with its first line and link.
 TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
-  if (capacity > 1) {
-    Lines.reserve(capacity);
-    LinkTargets.Reserve(capacity);
-  }
+  if (capacity > 1) LinkTargets.Reserve(capacity);
 }
 
 void TopicBody::AppendLine(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "text/marks.h"
+#include "text/short_copy.h"
 #include "text/text255.h"
 
 namespace wrenbic {
@@ -74,7 +76,8 @@ class LinkTargetList {
 // While the body is swapped out only the number of lines is kept; each line then reads as
 // the empty text. An empty line is the single length byte 0. The room of the lines lies in
 // a block of its own that a released list gives back, so that a registered body, held for
-// the whole run, keeps only the count.
+// the whole run, keeps only the count. Only the start of the last line is kept: line i is
+// found by walking the texts before it, which only tests and the last line ask for.
 class LineList {
  public:
   LineList() = default;
@@ -87,8 +90,8 @@ class LineList {
   // Line i as it is stored; the empty text while the lines are released.
   std::string_view View(std::size_t i) const {
     if (released_) return {};
-    const std::size_t start = room_->starts[i];
     const char* bytes = room_->bytes.get();
+    const std::size_t start = i + 1 == count_ ? room_->last : StartOf(i);
     return std::string_view(bytes + start + 1, static_cast<unsigned char>(bytes[start]));
   }
   // Line i as a Text255, and the lines as a sequence of Text255, for callers that inspect
@@ -102,14 +105,26 @@ class LineList {
   Text255 back() const { return Text255(View(count_ - 1)); }
 
   // Appends a text of at most 255 characters (longer ones are cut).
-  void push_back(std::string_view text);
+  void push_back(std::string_view text) {
+    if (room_ == nullptr || released_ || room_->texts) [[unlikely]]
+      Prepare();
+    const std::size_t n = text.size() < Text255::kMax ? text.size() : Text255::kMax;
+    Room& r = *room_;
+    if (r.size + 1 + n > r.room) [[unlikely]]
+      Reserve(1 + n);
+    char* at = r.bytes.get() + r.size;
+    *at = static_cast<char>(static_cast<unsigned char>(n));
+    CopyShort(at + 1, text.data(), n);
+    r.last = r.size;
+    r.size += static_cast<std::uint32_t>(1 + n);
+    ++count_;
+  }
   // Appends the `count` counted texts that make up `counted` exactly, as one piece.
   void AppendCounted(std::string_view counted, std::size_t count);
   void pop_back();
   void clear();
   // Holds no line any more but keeps its room, for a list that is filled again.
   void Empty();
-  void reserve(std::size_t lines);
 
   // The lines as counted texts, back to back; empty while released.
   std::string_view Counted() const {
@@ -123,31 +138,31 @@ class LineList {
   bool released() const { return released_; }
 
  private:
-  // The room of the lines: the counted texts (size bytes used, room held), where each
-  // line's length byte is (starts_room entries held), and the copies operator[] gives out.
+  // The room of the lines: the counted texts (size bytes used, room held), where the last
+  // line's length byte is, and the copies operator[] gives out.
   struct Room {
     std::unique_ptr<char[]> bytes;
-    std::unique_ptr<std::uint32_t[]> starts;
     std::uint32_t size = 0;
     std::uint32_t room = 0;
-    std::uint32_t starts_room = 0;
+    std::uint32_t last = 0;
     std::unique_ptr<std::vector<Text255>> texts;
   };
-  // The room, made when first needed; a room given back waits in SpareRoom for the next.
+  // Where line i's length byte is.
+  std::size_t StartOf(std::size_t i) const;
+  // Makes the list ready to change: its room at hand, released lines back as empty lines,
+  // the copies of operator[] dropped.
+  void Prepare();
+  // The room, made when first needed; a room given back waits in SpareRooms for the next.
   Room& Held() const;
-  static std::unique_ptr<Room>& SpareRoom();
+  static std::array<std::unique_ptr<Room>, 2>& SpareRooms();
   // Turns released lines back into that many empty lines, so that the list can change.
   void Unrelease();
   const std::vector<Text255>& Texts() const;
   void Changed() {
     if (room_) room_->texts.reset();
   }
-
   // Makes room for `more` further bytes.
   void Reserve(std::size_t more);
-  void ReserveLines(std::size_t lines);
-  void FreeBytes();
-  void FreeStarts();
   // Gives the whole room back.
   void FreeRoom();
 
