@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -34,34 +35,64 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
 
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
-// The position of the first byte from `from` on (before `end`) that is not a plain
-// character, or `end`. Every byte that is not plain is a control code below 0x20, so the
-// scan looks for those sixteen bytes at a time and checks the rare hit (mostly a tab).
-std::size_t FindControl(const char* data, std::size_t from, std::size_t end) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i below_space = _mm_set1_epi8(0x1F);
-  while (i + 16 <= end) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    // A byte is at most 0x1F exactly when it equals its minimum with 0x1F.
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below_space), bytes)));
-    while (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (kClasses[static_cast<unsigned char>(data[at])] != kPlain) return at;
-      mask &= mask - 1;
-    }
-    i += 16;
-  }
-#endif
-  while (i < end && kClasses[static_cast<unsigned char>(data[i])] == kPlain) ++i;
-  return i;
-}
-
 }  // namespace
 
-// The mapped bytes already read are given back whenever they come to this many more.
-constexpr std::size_t kDropStep = 256 * 1024;
+void LineReader::LoadWindow(std::size_t from) {
+  win_ = from;
+  const char* at = data_ + from;
+#if defined(__SSE2__)
+  if (from + kWindow <= end_) {
+    // A byte that ends a line or is a mark is at most 0x0D or is Ctrl-Z; of the other bytes
+    // at most 0x0D only the tab is common, and it is left out. The rest of them, which are
+    // plain, are told apart where they are met.
+    const __m128i low = _mm_set1_epi8(0x0D);
+    const __m128i ctrl_z = _mm_set1_epi8(kEndOfFile);
+    const __m128i tab = _mm_set1_epi8('\t');
+    std::uint64_t stops = 0;
+    std::uint64_t tabs = 0;
+    for (unsigned k = 0; k < kWindow; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, low), bytes),
+                                        _mm_cmpeq_epi8(bytes, ctrl_z));
+      stops |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(stop))} << k;
+      tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))}
+              << k;
+    }
+    stops_ = stops & ~tabs;
+    tabs_ = tabs;
+    return;
+  }
+#endif
+  stops_ = 0;
+  tabs_ = 0;
+  const std::size_t n = std::min<std::size_t>(kWindow, end_ - from);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(at[k]);
+    if (kClasses[c] != kPlain) stops_ |= std::uint64_t{1} << k;
+    if (c == '\t') tabs_ |= std::uint64_t{1} << k;
+  }
+}
+
+// The bytes are looked at in windows of 64: a window shows where lines end, marks and tabs
+// stand, and the lines that begin in it are cut from it.
+std::size_t LineReader::FindSpecial(std::size_t from, bool* tabs) {
+  bool tab = false;
+  while (from < end_) {
+    if (from - win_ >= kWindow) LoadWindow(from);
+    const auto r = static_cast<unsigned>(from - win_);
+    const std::uint64_t tabs_here = tabs_ >> r;
+    for (std::uint64_t stops = stops_ >> r; stops != 0; stops &= stops - 1) {
+      const auto k = static_cast<unsigned>(std::countr_zero(stops));
+      if (kClasses[static_cast<unsigned char>(data_[from + k])] == kPlain) continue;
+      *tabs = tab || (tabs_here & ((std::uint64_t{1} << k) - 1)) != 0;
+      return from + k;
+    }
+    tab |= tabs_here != 0;
+    from = win_ + kWindow;
+  }
+  *tabs = tab;
+  return end_;
+}
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {
@@ -82,6 +113,7 @@ bool LineReader::Fill() {
     // The whole file was there from the start.
     eof_ = true;
     pos_ = end_ = 0;
+    win_ = kNoWindow;
     return false;
   }
   if (eof_) return false;
@@ -92,10 +124,12 @@ bool LineReader::Fill() {
     if (n < 0) error_ = error;
     eof_ = true;
     pos_ = end_ = 0;
+    win_ = kNoWindow;
     return false;
   }
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
+  win_ = kNoWindow;  // the bytes are new
   return true;
 }
 
@@ -123,6 +157,7 @@ bool LineReader::AtEnd() {
     if (data_[pos_] == kEndOfFile) {
       eof_ = true;
       pos_ = end_ = 0;
+      win_ = kNoWindow;
       return true;
     }
     return false;
@@ -135,6 +170,7 @@ void LineReader::EndLineAt(std::size_t i) {
     // Ctrl-Z ends the file; the line before it is still a line.
     eof_ = true;
     pos_ = end_ = 0;
+    win_ = kNoWindow;
   } else {
     pos_ = i + 1;
     after_cr_ = end_char == kCr;
@@ -146,15 +182,24 @@ void LineReader::EndLineAt(std::size_t i) {
   }
 }
 
-bool LineReader::ReadLine(std::string_view* line) {
+bool LineReader::ReadLineSlow(std::string_view* line, bool* tabs) {
   if (!LineAtHand() && AtEnd()) return false;
+  // A window that begins with the line serves it and mostly the lines after it.
+  LoadWindow(pos_);
+  if (TakeLineFromWindow(line, tabs)) return true;
   const char* data = data_;
   // Most lines lie whole in the buffer and hold no mark: they are shown where they are. In
   // a mapped file the kViewSlack bytes behind the line must be the file's too.
-  const std::size_t special = FindControl(data, pos_, end_);
+  const std::size_t special = FindSpecial(pos_, tabs);
   if (special < end_ && kClasses[static_cast<unsigned char>(data[special])] == kStop &&
       (!mapped_ || special + kViewSlack <= end_)) {
-    *line = std::string_view(data + pos_, std::min(special - pos_, Text255::kMax));
+    if (special - pos_ > Text255::kMax) {
+      // Only what is kept counts.
+      *tabs = std::memchr(data + pos_, '\t', Text255::kMax) != nullptr;
+      *line = std::string_view(data + pos_, Text255::kMax);
+    } else {
+      *line = std::string_view(data + pos_, special - pos_);
+    }
     EndLineAt(special);
     return true;
   }
@@ -162,12 +207,13 @@ bool LineReader::ReadLine(std::string_view* line) {
   // on into the next piece of the file is continued there. Only the first 255 characters are
   // kept, the rest is skipped.
   std::size_t length = 0;
+  bool ignored = false;
   while (true) {
     data = data_;
     std::size_t i = pos_;
     bool ended = false;
     while (i < end_) {
-      const std::size_t next = FindControl(data, i, end_);
+      const std::size_t next = FindSpecial(i, &ignored);
       const std::size_t take = std::min(next - i, Text255::kMax - length);
       std::memcpy(text_ + length, data + i, take);
       length += take;
@@ -188,8 +234,14 @@ bool LineReader::ReadLine(std::string_view* line) {
     }
     if (!Fill()) break;  // a last line without a line end
   }
+  *tabs = std::memchr(text_, '\t', length) != nullptr;
   *line = std::string_view(text_, length);
   return true;
+}
+
+bool LineReader::ReadLine(std::string_view* line) {
+  bool tabs = false;
+  return ReadLine(line, &tabs);
 }
 
 bool LineReader::ReadLine(Text255* line) {
@@ -206,6 +258,7 @@ bool LineReader::Close(int* error) {
   file_.reset();
   eof_ = true;
   pos_ = end_ = 0;
+  win_ = kNoWindow;
   return ok;
 }
 

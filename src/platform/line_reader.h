@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,10 @@ class LineReader {
   // kViewSlack bytes behind the line can be read too (what they hold means nothing), so a
   // caller may look at the line sixteen bytes at a time.
   bool ReadLine(std::string_view* line);
+  // The same, and *tabs says whether the line holds a tab.
+  bool ReadLine(std::string_view* line, bool* tabs) {
+    return TakeLineFromWindow(line, tabs) || ReadLineSlow(line, tabs);
+  }
   static constexpr std::size_t kViewSlack = 16;
   // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
   bool AtEnd();
@@ -37,10 +43,55 @@ class LineReader {
   bool Close(int* error);
 
  private:
+  // The common case: the line begins at pos_ in the window looked at last and ends there at
+  // a CR or LF, with the kViewSlack bytes behind it in the file, and no mapped bytes are due
+  // to be given back. Takes it and true; false (nothing changed) otherwise.
+  bool TakeLineFromWindow(std::string_view* line, bool* tabs) {
+    const std::size_t r = pos_ - win_;
+    if (r >= kWindow || after_cr_) return false;
+    std::uint64_t stops = stops_ >> r;
+    std::size_t k = 0;  // the line's length
+    bool tab = false;
+    if (stops != 0) {
+      k = static_cast<std::size_t>(std::countr_zero(stops));
+      tab = ((tabs_ >> r) & ((std::uint64_t{1} << k) - 1)) != 0;
+    } else {
+      // The line goes on into the next window, which is looked at now.
+      if (win_ + 2 * kWindow > end_) return false;
+      tab = (tabs_ >> r) != 0;
+      LoadWindow(win_ + kWindow);
+      if (stops_ == 0) return false;
+      const auto more = static_cast<unsigned>(std::countr_zero(stops_));
+      k = kWindow - r + more;
+      tab = tab || (tabs_ & ((std::uint64_t{1} << more) - 1)) != 0;
+    }
+    const std::size_t at = pos_ + k;
+    const char c = data_[at];
+    if (c != '\r' && c != '\n') return false;
+    if (mapped_ && (at + kViewSlack > end_ || pos_ - dropped_ >= kDropStep)) return false;
+    *tabs = tab;
+    *line = std::string_view(data_ + pos_, k);
+    pos_ = at + 1;
+    if (c == '\r') {
+      // The LF of a CR LF is passed over here when it is in the same piece, as it mostly is.
+      if (pos_ < end_ && data_[pos_] == '\n') {
+        ++pos_;
+      } else {
+        after_cr_ = true;
+      }
+    }
+    return true;
+  }
+  bool ReadLineSlow(std::string_view* line, bool* tabs);
   bool LineAtHand() const;
   bool Fill();
   // The line ends at buffer position i (a CR, a LF or Ctrl-Z).
   void EndLineAt(std::size_t i);
+  // The position of the first byte from `from` on (before end_) that ends a line or is a
+  // mark, or end_; *tabs is set when a tab stands before it.
+  std::size_t FindSpecial(std::size_t from, bool* tabs);
+  // Reads the window of bytes that begins at `from`.
+  void LoadWindow(std::size_t from);
   std::unique_ptr<InputFile> file_;
   std::size_t piece_size_;
   std::string buffer_;          // a piece of the file, then kViewSlack bytes
@@ -52,6 +103,15 @@ class LineReader {
   bool eof_ = false;
   bool after_cr_ = false;  // the last line ended at a CR: a LF right after it belongs to it
   int error_ = 0;
+  // Where the 64 bytes looked at last begin, and which of them end a line or are marks
+  // (stops_) or are tabs (tabs_), bit k for byte win_ + k; none beyond end_.
+  static constexpr unsigned kWindow = 64;
+  // The mapped bytes already read are given back whenever they come to this many more.
+  static constexpr std::size_t kDropStep = 256 * 1024;
+  static constexpr std::size_t kNoWindow = ~std::size_t{0} / 2;
+  std::size_t win_ = kNoWindow;
+  std::uint64_t stops_ = 0;
+  std::uint64_t tabs_ = 0;
   // A line put together from pieces or with its marks replaced, then kViewSlack bytes.
   char text_[Text255::kMax + kViewSlack] = {};
 };

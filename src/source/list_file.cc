@@ -180,17 +180,21 @@ class ListFile {
     }
     static_assert(LineReader::kViewSlack >= kTabInputSlack);
     static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
+    static_assert(LineReader::kViewSlack >= kTableWordSlack);
     char expanded[kTabOutputSize] = {};
     std::string_view raw;
-    while (lines.ReadLine(&raw)) {
+    bool tabs = false;
+    while (lines.ReadLine(&raw, &tabs)) {
       if (IsSeparatorLine(raw, fixed_title)) {
         line_.Clear();
         line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
-        // Looked at where it was expanded, and copied only where it is stored.
-        const std::size_t length = ExpandTabs(raw.data(), raw.size(), expanded);
-        BodyLine(std::string_view(expanded, length), FindTableWord(expanded, length));
+        // Looked at where it lies, or where its tabs were expanded, and copied only where it
+        // is stored.
+        std::string_view line = raw;
+        if (tabs) line = std::string_view(expanded, ExpandTabs(raw.data(), raw.size(), expanded));
+        BodyLine(line, FindTableWord(line.data(), line.size()));
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }

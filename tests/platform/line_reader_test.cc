@@ -62,6 +62,19 @@ std::vector<std::string> LinesByRead(const std::string& contents, std::size_t bu
   return lines;
 }
 
+// The same through the view, checking that each line says whether it holds a tab.
+std::vector<std::string> LinesByView(const std::string& contents, std::size_t buffer) {
+  LineReader reader(FileOf(contents, buffer > 0), buffer);
+  std::vector<std::string> lines;
+  std::string_view line;
+  bool tabs = false;
+  while (reader.ReadLine(&line, &tabs)) {
+    EXPECT_EQ(tabs, line.find('\t') != std::string_view::npos) << "line " << lines.size() + 1;
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
 struct LineCase {
   const char* what;
   std::string input;
@@ -97,6 +110,18 @@ std::vector<LineCase> LineCases() {
        "d\x01\x05",
        {"a b c d\x01\x05"}},
       {"marks beyond 255 skipped", a255 + "\x02\x03\r\n\x04", {a255, " "}},
+      {"tabs in some lines", "a\tb\r\nc\r\n\td\r\n", {"a\tb", "c", "\td"}},
+      {"a tab beyond 255 is cut off", a255 + "\t\r\nx\ty", {a255, "x\ty"}},
+      // Lines end at and across the edges of the 64 bytes looked at together.
+      {"ends at 63, 64 and 65",
+       std::string(63, 'e') + "\r\n" + std::string(62, 'f') + "\t\n" + std::string(65, 'g') +
+           "\r\n" + std::string(130, 'h') + "\r\n",
+       {std::string(63, 'e'), std::string(62, 'f') + "\t", std::string(65, 'g'),
+        std::string(130, 'h')}},
+      {"a tab in the next window",
+       std::string(60, 'i') + "\r\n\tj\r\n" + std::string(200, 'k'),
+       {std::string(60, 'i'), "\tj", std::string(200, 'k')}},
+      {"form feed before the end", "l\fm\r\nn\r\n", {"l\fm", "n"}},
       {"NUL and high bytes kept", std::string("a\0\xFF\xB3", 4), {std::string("a\0\xFF\xB3", 4)}},
   };
 }
@@ -109,6 +134,7 @@ TEST(LineReader, LineEndsAcrossBufferSizes) {
       SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(buffer));
       EXPECT_EQ(LinesByAtEnd(c.input, buffer), c.lines);
       EXPECT_EQ(LinesByRead(c.input, buffer), c.lines);
+      EXPECT_EQ(LinesByView(c.input, buffer), c.lines);
     }
   }
 }
