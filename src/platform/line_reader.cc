@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace wrenbic {
@@ -37,29 +37,68 @@ constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+// Which of the 64 bytes at `at` end a line or are marks, and which are tabs. A byte that ends
+// a line or is a mark is at most 0x0D or is Ctrl-Z; of the other bytes at most 0x0D only the
+// tab is common, and it is left out. The rest of them, which are plain, are told apart where
+// they are met.
+__attribute__((target("avx2"))) void WindowBitsAvx2(const char* at, std::uint64_t* stops,
+                                                    std::uint64_t* tabs) {
+  const __m256i low = _mm256_set1_epi8(0x0D);
+  const __m256i ctrl_z = _mm256_set1_epi8(kEndOfFile);
+  const __m256i tab = _mm256_set1_epi8('\t');
+  std::uint64_t s = 0;
+  std::uint64_t t = 0;
+  for (unsigned k = 0; k < 64; k += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+    const __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, low), bytes),
+                                         _mm256_cmpeq_epi8(bytes, ctrl_z));
+    s |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << k;
+    t |= std::uint64_t{static_cast<std::uint32_t>(
+             _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, tab)))}
+         << k;
+  }
+  *stops = s & ~t;
+  *tabs = t;
+}
+
+void WindowBitsSse2(const char* at, std::uint64_t* stops, std::uint64_t* tabs) {
+  const __m128i low = _mm_set1_epi8(0x0D);
+  const __m128i ctrl_z = _mm_set1_epi8(kEndOfFile);
+  const __m128i tab = _mm_set1_epi8('\t');
+  std::uint64_t s = 0;
+  std::uint64_t t = 0;
+  for (unsigned k = 0; k < 64; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, low), bytes),
+                                      _mm_cmpeq_epi8(bytes, ctrl_z));
+    s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(stop))} << k;
+    t |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))} << k;
+  }
+  *stops = s & ~t;
+  *tabs = t;
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
 void LineReader::LoadWindow(std::size_t from) {
   win_ = from;
   const char* at = data_ + from;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
   if (from + kWindow <= end_) {
-    // A byte that ends a line or is a mark is at most 0x0D or is Ctrl-Z; of the other bytes
-    // at most 0x0D only the tab is common, and it is left out. The rest of them, which are
-    // plain, are told apart where they are met.
-    const __m128i low = _mm_set1_epi8(0x0D);
-    const __m128i ctrl_z = _mm_set1_epi8(kEndOfFile);
-    const __m128i tab = _mm_set1_epi8('\t');
-    std::uint64_t stops = 0;
-    std::uint64_t tabs = 0;
-    for (unsigned k = 0; k < kWindow; k += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
-      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, low), bytes),
-                                        _mm_cmpeq_epi8(bytes, ctrl_z));
-      stops |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(stop))} << k;
-      tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))}
-              << k;
+    if (kHasAvx2) {
+      WindowBitsAvx2(at, &stops_, &tabs_);
+    } else {
+      WindowBitsSse2(at, &stops_, &tabs_);
     }
-    stops_ = stops & ~tabs;
-    tabs_ = tabs;
     return;
   }
 #endif
