@@ -1,7 +1,9 @@
 #include "source/separator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -12,32 +14,34 @@ namespace wrenbic {
 namespace {
 
 // Character tests on the 1-based columns of a separator line. A column past the end of the
-// line holds no character and fails every test.
+// line holds no character and fails every test: the tests look at a copy of the columns they
+// name, where the columns past the end hold a NUL, which no test takes.
 class Columns {
  public:
-  explicit Columns(const Text255& line) : line_(line) {}
+  explicit Columns(const Text255& line) : line_(line) {
+    const std::size_t n = std::min(line.size(), kTested);
+    std::memcpy(cols_, line.view().data(), n);
+    std::memset(cols_ + n, 0, sizeof cols_ - n);
+  }
 
   bool Has(std::size_t col) const { return col >= 1 && col <= line_.size(); }
-  bool Is(std::size_t col, char c) const { return Has(col) && line_[col - 1] == c; }
+  // `col` is one of the columns tested (1 .. kTested).
+  char At(std::size_t col) const { return cols_[col - 1]; }
+  bool Is(std::size_t col, char c) const { return At(col) == c; }
   bool IsAny(std::size_t col, std::string_view set) const {
-    if (!Has(col)) return false;
     // The sets are a few characters long: a plain loop beats a library search.
     for (char c : set) {
-      if (line_[col - 1] == c) return true;
+      if (At(col) == c) return true;
     }
     return false;
   }
   // "text" stands in the columns from `col` on.
   bool Reads(std::size_t col, std::string_view text) const {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!Is(col + i, text[i])) return false;
-    }
-    return true;
+    return std::memcmp(cols_ + col - 1, text.data(), text.size()) == 0;
   }
   // 0-9, A-F or a-f: the line is not upper-cased.
   bool Hex(std::size_t col) const {
-    if (!Has(col)) return false;
-    const char c = line_[col - 1];
+    const char c = At(col);
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
   }
   // A hex digit or the lower-case 'x' that the list writes for an unknown digit.
@@ -55,8 +59,7 @@ class Columns {
     return true;
   }
   bool Letter(std::size_t col) const {
-    if (!Has(col)) return false;
-    const char c = line_[col - 1];
+    const char c = At(col);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   }
   // The columns from `first` to `last` that exist (to the end of the line when `last` is 0).
@@ -67,7 +70,10 @@ class Columns {
   }
 
  private:
+  // The tests name columns up to 40 (the dashes after an interrupt's registers).
+  static constexpr std::size_t kTested = 48;
   const Text255& line_;
+  char cols_[kTested];
 };
 
 bool IsOpcodesFile(std::string_view file_name) {
@@ -149,12 +155,11 @@ bool IsDashRun(const Text255& line) {
 }
 
 // TABs, spaces and dashes pad the identifying field; they are no part of a key.
-constexpr std::string_view kPadding = "\t -";
+bool IsPadding(char c) { return c == '\t' || c == ' ' || c == '-'; }
 
 std::string_view Trimmed(std::string_view b) {
-  const std::size_t last = b.find_last_not_of(kPadding);
-  b = b.substr(0, last == std::string_view::npos ? 0 : last + 1);
-  if (!b.empty()) b.remove_prefix(b.find_first_not_of(kPadding));
+  while (!b.empty() && IsPadding(b.back())) b.remove_suffix(1);
+  while (!b.empty() && IsPadding(b.front())) b.remove_prefix(1);
   return b;
 }
 
