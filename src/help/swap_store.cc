@@ -33,13 +33,16 @@ SwapStore::SwapStore(FileSystem& fs, Console& console, std::string name, std::si
     : console_(console),
       name_(std::move(name)),
       buffer_size_(std::max<std::size_t>(buffer_size, 1)) {
-  buffer_.reserve(buffer_size_);
+  main_.Reserve(buffer_size_);
   int error = 0;
   file_ = fs.CreateByteFile(name_, &error);
   if (!file_) Fail("create", error);
 }
 
 SwapStore::~SwapStore() {
+  // A body still open keeps its lines.
+  main_.TakeBack();
+  side_.TakeBack();
   if (file_) {
     int error = 0;
     file_->Close(&error);  // the run deletes the file; nothing is left to report
@@ -63,7 +66,7 @@ void SwapStore::Fail(std::string_view action, int error) {
 // state (or once the store is finished).
 std::int64_t SwapStore::Size() {
   if (failed_ || !file_) return -1;
-  return flushed_size_ + static_cast<std::int64_t>(buffer_.size());
+  return flushed_size_ + static_cast<std::int64_t>(main_.done);
 }
 
 // Appends n bytes to the file; false (the store then in the error state, or without a
@@ -89,24 +92,84 @@ bool SwapStore::WriteAtEnd(const char* data, std::size_t n) {
 
 bool SwapStore::FlushBuffer() {
   const bool written =
-      buffer_.empty() ? !failed_ && file_ : WriteAtEnd(buffer_.data(), buffer_.size());
-  buffer_.clear();
+      main_.done == 0 ? !failed_ && file_ : WriteAtEnd(main_.bytes.get(), main_.done);
+  main_.RecordsWritten();
   return written;
 }
 
+// The first room a lent body gets: its count and a line of any length.
+constexpr std::size_t kFirstLent = 2 + 1 + Text255::kMax;
+
+void SwapStore::Pending::Reserve(std::size_t more) {
+  const std::size_t used = done + open_size();
+  if (used + more > room && stream_ == Stream::kMain && done > 0) {
+    // The records before the open one go to the file, which makes room at the front.
+    store_.FlushBuffer();
+  }
+  if (done + open_size() + more > room) {
+    const std::size_t want =
+        std::max({2 * room, done + open_size() + more + kFirstLent, store_.buffer_size_});
+    auto grown = std::make_unique_for_overwrite<char[]>(want);
+    if (bytes != nullptr) std::memcpy(grown.get(), bytes.get(), done + open_size());
+    bytes = std::move(grown);
+    room = want;
+  }
+  if (lent != nullptr) {
+    lent->data = bytes.get() + done + 2;
+    lent->room = static_cast<std::uint32_t>(room - done - 2);
+  }
+}
+
+void SwapStore::Pending::Grow(LineRoom& lines, std::size_t more) {
+  if (&lines == lent) Reserve(more);
+}
+
+void SwapStore::Pending::RecordsWritten() {
+  if (lent != nullptr && done > 0) std::memmove(bytes.get(), bytes.get() + done, open_size());
+  done = 0;
+  if (lent != nullptr) {
+    lent->data = bytes.get() + 2;
+    lent->room = static_cast<std::uint32_t>(room - 2);
+  }
+}
+
+void SwapStore::Pending::TakeBack() {
+  if (lent == nullptr) return;
+  lent->TakeBack();
+  lent = nullptr;
+}
+
+void SwapStore::Lend(TopicBody& body, Stream stream) {
+  Pending& p = PendingOf(stream);
+  p.TakeBack();
+  LineRoom* room = body.Lines.LendTo(p);
+  if (room == nullptr) return;
+  p.lent = room;
+  p.Reserve(kFirstLent);
+}
+
 void SwapStore::Put(const char* data, std::size_t n) {
-  while (n > 0 && !failed_) {
-    if (buffer_.empty() && n >= buffer_size_) {
-      // A buffer's worth or more (the side stream, a large body) is written where it lies.
+  if (failed_ || n == 0) return;
+  // A record of a body not lent room goes before the open one, which takes its lines back.
+  main_.TakeBack();
+  if (main_.done + n > main_.room) {
+    FlushBuffer();
+    if (n >= buffer_size_) {
+      // A buffer's worth or more (a large body) is written where it lies.
       WriteAtEnd(data, n);
       return;
     }
-    const std::size_t take = std::min(n, buffer_size_ - buffer_.size());
-    buffer_.append(data, take);
-    data += take;
-    n -= take;
-    if (buffer_.size() == buffer_size_) FlushBuffer();
   }
+  std::memcpy(main_.bytes.get() + main_.done, data, n);
+  main_.done += n;
+  if (main_.done >= buffer_size_) FlushBuffer();
+}
+
+void SwapStore::PutSide(const char* data, std::size_t n) {
+  side_.TakeBack();
+  side_.Reserve(n);
+  if (n > 0) std::memcpy(side_.bytes.get() + side_.done, data, n);
+  side_.done += n;
 }
 
 namespace {
@@ -138,20 +201,65 @@ void ReleaseText(TopicBody& body) {
 
 }  // namespace
 
+bool SwapStore::CloseLent(TopicBody& body, Pending& p, Stream stream) {
+  LineRoom* const lines = body.Lines.LentTo(p);
+  if (lines == nullptr) return false;
+  if (&PendingOf(stream) != &p) {
+    p.TakeBack();
+    return false;
+  }
+  const std::size_t subtitle = body.Subtitle.size();
+  p.Reserve(1 + subtitle);  // may write out what comes before and move the lines
+  if (Size() < 0) {
+    // In the error state the record is not kept.
+    p.lent = nullptr;
+    lines->Unlend();
+    body.SwapPos = -1;
+    return true;
+  }
+  // The count is at most 65,535 (the lists' limit) and read back as unsigned.
+  char* const record = p.bytes.get() + p.done;
+  const std::size_t n = body.Lines.size();
+  record[0] = static_cast<char>(n & 0xFF);
+  record[1] = static_cast<char>((n >> 8) & 0xFF);
+  char* const after = record + 2 + lines->size;
+  *after = static_cast<char>(static_cast<unsigned char>(subtitle));
+  if (subtitle > 0) std::memcpy(after + 1, body.Subtitle.view().data(), subtitle);
+  const std::size_t length = 2 + std::size_t{lines->size} + 1 + subtitle;
+  p.lent = nullptr;
+  lines->Unlend();
+  body.SwapLength = static_cast<std::uint32_t>(length);
+  if (&p == &main_) {
+    body.SwapPos = flushed_size_ + static_cast<std::int64_t>(p.done);
+    p.done += length;
+    if (p.done >= buffer_size_) FlushBuffer();
+  } else {
+    body.SwapPos = kWaitingPos;
+    side_bodies_.emplace_back(&body, static_cast<std::uint32_t>(p.done));
+    p.done += length;
+    if (p.done >= buffer_size_) WriteSideStream();
+  }
+  return true;
+}
+
 void SwapStore::SwapOut(TopicBody& body, Stream stream) {
   if (body.Swapped) return;
-  if (body.SwapPos == -1 && stream == Stream::kSide && Size() >= 0) {
-    const auto at = static_cast<std::uint32_t>(side_.size());
-    WriteRecord(body, [this](const char* data, std::size_t n) { side_.append(data, n); });
-    body.SwapPos = kWaitingPos;
-    body.SwapLength = static_cast<std::uint32_t>(side_.size() - at);
-    side_bodies_.emplace_back(&body, at);
-    if (side_.size() >= buffer_size_) WriteSideStream();
-  } else if (body.SwapPos == -1) {
-    body.SwapPos = Size();
-    if (body.SwapPos >= 0) {
-      WriteRecord(body, [this](const char* data, std::size_t n) { Put(data, n); });
-      body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
+  if (body.SwapPos == -1 && !CloseLent(body, main_, stream) && !CloseLent(body, side_, stream)) {
+    if (stream == Stream::kSide && Size() >= 0) {
+      side_.TakeBack();
+      const auto at = static_cast<std::uint32_t>(side_.done);
+      WriteRecord(body, [this](const char* data, std::size_t n) { PutSide(data, n); });
+      body.SwapPos = kWaitingPos;
+      body.SwapLength = static_cast<std::uint32_t>(side_.done - at);
+      side_bodies_.emplace_back(&body, at);
+      if (side_.done >= buffer_size_) WriteSideStream();
+    } else {
+      main_.TakeBack();
+      body.SwapPos = Size();
+      if (body.SwapPos >= 0) {
+        WriteRecord(body, [this](const char* data, std::size_t n) { Put(data, n); });
+        body.SwapLength = static_cast<std::uint32_t>(Size() - body.SwapPos);
+      }
     }
   }
   ReleaseText(body);
@@ -160,11 +268,12 @@ void SwapStore::SwapOut(TopicBody& body, Stream stream) {
 
 void SwapStore::WriteSideStream() {
   if (side_bodies_.empty()) return;
-  // The records follow what is written so far; in the error state they get no place.
+  // The records follow what is written so far; in the error state they get no place. They
+  // are written where they lie, after the main stream's.
   const std::int64_t base = Size();
   for (const auto& [body, at] : side_bodies_) body->SwapPos = base < 0 ? -1 : base + at;
-  if (base >= 0) Put(side_.data(), side_.size());
-  side_.clear();
+  if (base >= 0 && FlushBuffer()) WriteAtEnd(side_.bytes.get(), side_.done);
+  side_.RecordsWritten();
   side_bodies_.clear();
 }
 
@@ -330,9 +439,11 @@ void SwapStore::SwapIn(TopicBody& body) {
 }
 
 void SwapStore::Finish() {
-  side_.clear();
+  main_.TakeBack();
+  side_.TakeBack();
+  main_.done = 0;
+  side_.done = 0;
   side_bodies_.clear();
-  buffer_.clear();
   window_.Forget();
   plan_.clear();
   blocks_.clear();

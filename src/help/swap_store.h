@@ -34,6 +34,11 @@ class SwapStore {
   // (SwapPos) once its buffer is written out.
   enum class Stream { kMain, kSide };
   void SwapOut(TopicBody& body, Stream stream = Stream::kMain);
+  // Lets the lines of an empty body be written straight into the pending bytes of `stream`,
+  // where its record will lie, so that swapping it out there copies nothing. One body per
+  // stream at a time: lending to another takes the lines of the one before back into a room
+  // of its own, as does swapping out any other body of that stream while it is open.
+  void Lend(TopicBody& body, Stream stream);
   // Writes out the records waiting in the side stream, so that every record has its place.
   void WriteSideStream();
   // Brings the lines and subtitle back; "Swapping error 2" (exit 1) when the body has no
@@ -73,7 +78,37 @@ class SwapStore {
  private:
   // Enters the error state and reports "Cannot <action> <name>: <reason>" once.
   void Fail(std::string_view action, int error);
+  // The bytes waiting to be written: the records of a stream not yet written out (done
+  // bytes), then the record of the body whose lines are lent room here, if any, as far as
+  // it is filled (two bytes for the line count, then the lines).
+  class Pending : public LineArena {
+   public:
+    Pending(SwapStore& store, Stream stream) : store_(store), stream_(stream) {}
+    void Grow(LineRoom& room, std::size_t more) override;
+    void Drop(LineRoom&) override { lent = nullptr; }
+    // Room for `more` bytes after the records and the lent record, which may move.
+    void Reserve(std::size_t more);
+    // The lent record moves to the front, once the records before it are written out.
+    void RecordsWritten();
+    // The lent lines take a room of their own.
+    void TakeBack();
+    std::size_t open_size() const { return lent ? 2 + std::size_t{lent->size} : 0; }
+
+    std::unique_ptr<char[]> bytes;
+    std::size_t done = 0;
+    std::size_t room = 0;
+    LineRoom* lent = nullptr;
+
+   private:
+    SwapStore& store_;
+    Stream stream_;
+  };
+  Pending& PendingOf(Stream stream) { return stream == Stream::kSide ? side_ : main_; }
+  // Completes the record of the body lent room in `p` (its count, its subtitle) in place;
+  // true when it did.
+  bool CloseLent(TopicBody& body, Pending& p, Stream stream);
   void Put(const char* data, std::size_t n);
+  void PutSide(const char* data, std::size_t n);
   bool WriteAtEnd(const char* data, std::size_t n);
   bool FlushBuffer();
   // The `length` bytes at `pos`, from the bytes read last or by a new read; empty, in the
@@ -95,8 +130,8 @@ class SwapStore {
   Console& console_;
   std::string name_;
   std::unique_ptr<ByteFile> file_;
-  std::string buffer_;  // pending writes at the end of the file
   std::size_t buffer_size_;
+  Pending main_{*this, Stream::kMain};  // pending writes at the end of the file
   std::int64_t flushed_size_ = 0;
   bool failed_ = false;
   int error_ = 0;
@@ -124,7 +159,7 @@ class SwapStore {
   // The side stream's records not yet written out, and the bodies they belong to with where
   // each record starts in it.
   static constexpr std::int64_t kWaitingPos = -2;
-  std::string side_;
+  Pending side_{*this, Stream::kSide};
   std::vector<std::pair<TopicBody*, std::uint32_t>> side_bodies_;
 };
 

@@ -140,37 +140,58 @@ constexpr std::size_t kDoublingRoom = 64 * 1024;
 constexpr std::size_t kSpareRoomMost = 64 * 1024;
 }  // namespace
 
-LineList::~LineList() = default;
+LineList::~LineList() { FreeRoom(); }
+
+LineList& LineList::operator=(LineList&& other) noexcept {
+  if (this != &other) {
+    FreeRoom();
+    room_ = std::move(other.room_);
+    count_ = std::exchange(other.count_, 0);
+    released_ = std::exchange(other.released_, false);
+  }
+  return *this;
+}
+
+void LineRoom::TakeBack() {
+  if (size > block_room) {
+    block = std::make_unique_for_overwrite<char[]>(size);
+    block_room = size;
+  }
+  if (size > 0) std::memcpy(block.get(), data, size);
+  arena = nullptr;
+  data = block.get();
+  room = block_room;
+}
 
 // The rooms of lists given back, kept for the next lists that need one: while a table is cut
 // out of a topic, two lists fill at once.
-std::array<std::unique_ptr<LineList::Room>, 2>& LineList::SpareRooms() {
-  thread_local std::array<std::unique_ptr<Room>, 2> spare;
+std::array<std::unique_ptr<LineRoom>, 2>& LineList::SpareRooms() {
+  thread_local std::array<std::unique_ptr<LineRoom>, 2> spare;
   return spare;
 }
 
-LineList::Room& LineList::Held() const {
+LineRoom& LineList::Held() const {
   if (!room_) {
     auto& spare = SpareRooms();
-    std::unique_ptr<Room>& larger =
+    std::unique_ptr<LineRoom>& larger =
         spare[0] && (!spare[1] || spare[0]->room >= spare[1]->room) ? spare[0] : spare[1];
-    room_ = larger ? std::move(larger) : std::make_unique<Room>();
+    room_ = larger ? std::move(larger) : std::make_unique<LineRoom>();
   }
   return *room_;
 }
 
 void LineList::FreeRoom() {
   if (!room_) return;
+  if (room_->arena != nullptr) room_->arena->Drop(*room_);
   room_->texts.reset();
-  room_->size = 0;
-  room_->last = 0;
-  if (room_->room > kSpareRoomMost) {
-    room_->bytes.reset();
-    room_->room = 0;
+  if (room_->block_room > kSpareRoomMost) {
+    room_->block.reset();
+    room_->block_room = 0;
   }
+  room_->Unlend();
   // Into an empty place, or in the place of a smaller room.
   auto& spare = SpareRooms();
-  std::unique_ptr<Room>& smaller =
+  std::unique_ptr<LineRoom>& smaller =
       !spare[0] || (spare[1] && spare[0]->room <= spare[1]->room) ? spare[0] : spare[1];
   if (!smaller || smaller->room < room_->room) {
     smaller = std::move(room_);
@@ -188,18 +209,35 @@ void LineList::Prepare() {
 // Grows in large steps: most topics are a few hundred bytes, and a body gives all its room
 // back when it is swapped out.
 void LineList::Reserve(std::size_t more) {
-  Room& r = Held();
+  LineRoom& r = Held();
   if (r.size + more <= r.room) return;
+  if (r.arena != nullptr) {
+    r.arena->Grow(r, more);
+    return;
+  }
   const std::size_t step = r.room < kDoublingRoom ? r.room : r.room / 4;
   const std::size_t room = std::max({std::size_t{r.room} + step, kFirstRoom, r.size + more});
   auto bytes = std::make_unique_for_overwrite<char[]>(room);
-  if (r.size > 0) std::memcpy(bytes.get(), r.bytes.get(), r.size);
-  r.bytes = std::move(bytes);
-  r.room = static_cast<std::uint32_t>(room);
+  if (r.size > 0) std::memcpy(bytes.get(), r.data, r.size);
+  r.block = std::move(bytes);
+  r.block_room = static_cast<std::uint32_t>(room);
+  r.data = r.block.get();
+  r.room = r.block_room;
+}
+
+LineRoom* LineList::LendTo(LineArena& arena) {
+  if (count_ > 0 || released_) return nullptr;
+  LineRoom& r = Held();
+  if (r.arena != nullptr) return nullptr;
+  Changed();
+  r.size = 0;
+  r.last = 0;
+  r.arena = &arena;
+  return &r;
 }
 
 std::size_t LineList::StartOf(std::size_t i) const {
-  const char* bytes = room_->bytes.get();
+  const char* bytes = room_->data;
   std::size_t at = 0;
   for (; i > 0; --i) at += 1 + static_cast<unsigned char>(bytes[at]);
   return at;
@@ -227,9 +265,9 @@ void LineList::AppendCounted(std::string_view counted, std::size_t count) {
   std::size_t end = 0;
   WalkCounted(counted, count, &last, &end);
   Prepare();
-  Room& r = Held();
+  LineRoom& r = Held();
   if (r.size + counted.size() > r.room) Reserve(counted.size());
-  std::memcpy(r.bytes.get() + r.size, counted.data(), counted.size());
+  std::memcpy(r.data + r.size, counted.data(), counted.size());
   r.last = r.size + static_cast<std::uint32_t>(last);
   r.size += static_cast<std::uint32_t>(counted.size());
   count_ += static_cast<std::uint32_t>(count);
@@ -266,10 +304,10 @@ bool LineList::AssignCounted(std::string_view counted, std::size_t count) {
   if (!WalkCounted(counted, count, &last, &end) || end != counted.size()) return false;
   Changed();
   released_ = false;
-  Room& r = Held();
+  LineRoom& r = Held();
   r.size = 0;
   if (counted.size() > r.room) Reserve(counted.size());
-  if (!counted.empty()) std::memcpy(r.bytes.get(), counted.data(), counted.size());
+  if (!counted.empty()) std::memcpy(r.data, counted.data(), counted.size());
   r.size = static_cast<std::uint32_t>(counted.size());
   r.last = static_cast<std::uint32_t>(last);
   count_ = static_cast<std::uint32_t>(count);
@@ -283,23 +321,22 @@ void LineList::Release() {
 
 void LineList::Unrelease() {
   released_ = false;
-  Room& r = Held();
+  LineRoom& r = Held();
   r.size = 0;
   Reserve(count_);
-  if (count_ > 0) std::memset(r.bytes.get(), 0, count_);
+  if (count_ > 0) std::memset(r.data, 0, count_);
   r.size = count_;
   r.last = count_ == 0 ? 0 : count_ - 1;
 }
 
 const std::vector<Text255>& LineList::Texts() const {
-  Room& r = Held();
+  LineRoom& r = Held();
   if (!r.texts) {
     r.texts = std::make_unique<std::vector<Text255>>();
     r.texts->reserve(count_);
     for (std::size_t i = 0, at = 0; i < count_; ++i) {
-      const std::size_t n = released_ ? 0 : static_cast<unsigned char>(r.bytes[at]);
-      r.texts->emplace_back(released_ ? std::string_view()
-                                      : std::string_view(r.bytes.get() + at + 1, n));
+      const std::size_t n = released_ ? 0 : static_cast<unsigned char>(r.data[at]);
+      r.texts->emplace_back(released_ ? std::string_view() : std::string_view(r.data + at + 1, n));
       at += 1 + n;
     }
   }

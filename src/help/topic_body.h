@@ -70,19 +70,61 @@ class LinkTargetList {
   std::uint32_t byte_room_ = 0;
 };
 
+class LineArena;
+
+// Where the lines of a list lie: the counted texts at `data` (size bytes used, room bytes
+// there), where the last line's length byte is, and the copies LineList::operator[] gives
+// out. The bytes are the list's own block, or, while the room is lent to an arena, the end of
+// the arena's bytes, where the list's lines are written in the place they are kept in.
+struct LineRoom {
+  char* data = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t room = 0;
+  std::uint32_t last = 0;
+  std::unique_ptr<char[]> block;  // the list's own bytes (kept while the room is lent)
+  std::uint32_t block_room = 0;
+  LineArena* arena = nullptr;  // not null while the room lies in an arena
+  std::unique_ptr<std::vector<Text255>> texts;
+
+  // The room goes back to the list's own block, empty (the arena keeps or drops the bytes).
+  void Unlend() {
+    arena = nullptr;
+    data = block.get();
+    room = block_room;
+    size = 0;
+    last = 0;
+  }
+  // The room goes back to the list's own block with the lines it holds.
+  void TakeBack();
+};
+
+// Bytes at whose end the lines of one list at a time are written where they will be kept:
+// the list is lent room there (LineList::LendTo) and asks for more as it grows.
+class LineArena {
+ public:
+  // The lent room needs `more` bytes beyond its size: the arena moves it (data, room).
+  virtual void Grow(LineRoom& room, std::size_t more) = 0;
+  // The list lets the room go without its lines being kept: the arena drops them.
+  virtual void Drop(LineRoom& room) = 0;
+
+ protected:
+  ~LineArena() = default;
+};
+
 // The body lines of a topic, held back to back as counted texts (a length byte, then that
 // many bytes), which is how the swap record stores them: a body goes out to the swap store
 // in one piece and comes back in one piece, and filling it costs no allocation per line.
 // While the body is swapped out only the number of lines is kept; each line then reads as
 // the empty text. An empty line is the single length byte 0. The room of the lines lies in
 // a block of its own that a released list gives back, so that a registered body, held for
-// the whole run, keeps only the count. Only the start of the last line is kept: line i is
-// found by walking the texts before it, which only tests and the last line ask for.
+// the whole run, keeps only the count; or it is lent by the swap store, so that the lines
+// are written once, in the store's pending bytes. Only the start of the last line is kept:
+// line i is found by walking the texts before it, which only tests and the last line need.
 class LineList {
  public:
   LineList() = default;
   LineList(LineList&&) noexcept = default;
-  LineList& operator=(LineList&&) noexcept = default;
+  LineList& operator=(LineList&& other) noexcept;
   ~LineList();
 
   std::size_t size() const { return count_; }
@@ -90,7 +132,7 @@ class LineList {
   // Line i as it is stored; the empty text while the lines are released.
   std::string_view View(std::size_t i) const {
     if (released_) return {};
-    const char* bytes = room_->bytes.get();
+    const char* bytes = room_->data;
     const std::size_t start = i + 1 == count_ ? room_->last : StartOf(i);
     return std::string_view(bytes + start + 1, static_cast<unsigned char>(bytes[start]));
   }
@@ -109,10 +151,10 @@ class LineList {
     if (room_ == nullptr || released_ || room_->texts) [[unlikely]]
       Prepare();
     const std::size_t n = text.size() < Text255::kMax ? text.size() : Text255::kMax;
-    Room& r = *room_;
+    LineRoom& r = *room_;
     if (r.size + 1 + n > r.room) [[unlikely]]
       Reserve(1 + n);
-    char* at = r.bytes.get() + r.size;
+    char* at = r.data + r.size;
     *at = static_cast<char>(static_cast<unsigned char>(n));
     CopyShort(at + 1, text.data(), n);
     r.last = r.size;
@@ -128,7 +170,7 @@ class LineList {
 
   // The lines as counted texts, back to back; empty while released.
   std::string_view Counted() const {
-    return room_ ? std::string_view(room_->bytes.get(), room_->size) : std::string_view();
+    return room_ ? std::string_view(room_->data, room_->size) : std::string_view();
   }
   // Replaces the lines by the `count` counted texts that make up `counted` exactly; false
   // (and the list unchanged) when they do not.
@@ -137,24 +179,23 @@ class LineList {
   void Release();
   bool released() const { return released_; }
 
+  // Lends the room of an empty list (not released) to `arena`, which sets where its lines
+  // go (data, room); null when the list holds lines.
+  LineRoom* LendTo(LineArena& arena);
+  // The room, when it is lent to `arena`.
+  LineRoom* LentTo(const LineArena& arena) const {
+    return room_ && room_->arena == &arena ? room_.get() : nullptr;
+  }
+
  private:
-  // The room of the lines: the counted texts (size bytes used, room held), where the last
-  // line's length byte is, and the copies operator[] gives out.
-  struct Room {
-    std::unique_ptr<char[]> bytes;
-    std::uint32_t size = 0;
-    std::uint32_t room = 0;
-    std::uint32_t last = 0;
-    std::unique_ptr<std::vector<Text255>> texts;
-  };
   // Where line i's length byte is.
   std::size_t StartOf(std::size_t i) const;
   // Makes the list ready to change: its room at hand, released lines back as empty lines,
   // the copies of operator[] dropped.
   void Prepare();
   // The room, made when first needed; a room given back waits in SpareRooms for the next.
-  Room& Held() const;
-  static std::array<std::unique_ptr<Room>, 2>& SpareRooms();
+  LineRoom& Held() const;
+  static std::array<std::unique_ptr<LineRoom>, 2>& SpareRooms();
   // Turns released lines back into that many empty lines, so that the list can change.
   void Unrelease();
   const std::vector<Text255>& Texts() const;
@@ -166,7 +207,7 @@ class LineList {
   // Gives the whole room back.
   void FreeRoom();
 
-  mutable std::unique_ptr<Room> room_;  // null: no room held
+  mutable std::unique_ptr<LineRoom> room_;  // null: no room held
   std::uint32_t count_ = 0;
   bool released_ = false;
 };

@@ -218,7 +218,7 @@ class ListFile {
   }
 
   void StartTopic(bool show_progress) {
-    state_.CurrentBody = std::make_unique<TopicBody>(1, 1);
+    state_.CurrentBody = out_.NewBody(SwapStore::Stream::kMain);
     state_.InTopic = true;
     state_.TopicPending = true;
     state_.TopicKey = out_.UniqueName(state_.TopicKey);

@@ -10,6 +10,12 @@ Text255 ReaderOutput::UniqueName(const Text255& name) {
   return wrenbic::UniqueName(name, stores_.used_names, stores_.mark.console);
 }
 
+std::unique_ptr<TopicBody> ReaderOutput::NewBody(SwapStore::Stream stream) {
+  auto body = std::make_unique<TopicBody>(1, 1);
+  stores_.swap.Lend(*body, stream);
+  return body;
+}
+
 void ReaderOutput::Register(const Text255& name, std::unique_ptr<TopicBody> body) {
   stores_.directory.Insert(MakeTopicEntry(name, std::move(body), stores_.swap));
 }

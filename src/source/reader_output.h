@@ -37,6 +37,9 @@ class ReaderOutput {
 
   // The unique form of a topic's or table's name (UniqueName).
   Text255 UniqueName(const Text255& name);
+  // A new body for a topic (kMain) or a table (kSide) cut from the list: its lines are
+  // written straight into the swap store's pending bytes, where its record will lie.
+  std::unique_ptr<TopicBody> NewBody(SwapStore::Stream stream);
   // Registers a finished topic under its unique name.
   void Register(const Text255& name, std::unique_ptr<TopicBody> body);
   // Adds an index line to the index topic at `topic` (IndexTopicAt): `target` as its next

@@ -52,7 +52,7 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   const Text255 caption =
       TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, out.console());
   if (state.TableOpen) CloseTable(out, state);
-  state.TableBody = std::make_unique<TopicBody>(1, 1);
+  state.TableBody = out.NewBody(SwapStore::Stream::kSide);
   state.TableOpen = true;
   state.TableName = out.UniqueName(Text255("#") + number.view());
   if (!caption.empty()) {

@@ -162,6 +162,82 @@ TEST_F(SwapStoreTest, RecordsWrittenAfterAReadAreAppended) {
   EXPECT_EQ(second->SwapPos, 9);
 }
 
+// Bodies whose lines are written straight into the pending bytes (lent) leave the same file
+// and the same records as bodies filled on their own, however their filling, the other
+// stream's records and the writing out of full buffers interleave.
+TEST(SwapStoreLendTest, LentBodiesLeaveTheFileAsBodiesOfTheirOwn) {
+  const auto run = [](bool lend, std::vector<std::vector<std::string>>* read_back) {
+    MemoryFileSystem fs;
+    StringConsole console;
+    SwapStore swap{fs, console, "topics.swp", 2048};
+    std::vector<std::unique_ptr<TopicBody>> bodies;
+    const auto open = [&](SwapStore::Stream stream) {
+      bodies.push_back(std::make_unique<TopicBody>());
+      if (lend) swap.Lend(*bodies.back(), stream);
+      return bodies.back().get();
+    };
+    const auto text = [](int i) {
+      return std::string(1 + i * 37 % 250, static_cast<char>('a' + i % 26));
+    };
+    for (int topic = 0; topic < 12; ++topic) {
+      TopicBody* body = open(SwapStore::Stream::kMain);
+      const std::size_t at = bodies.size() - 1;
+      for (int i = 0; i < 5 + topic * 7; ++i) {
+        body->AddLine(text(topic + i));
+        if (i % 6 == 5) {
+          // A table cut out of the topic, filled and written while the topic stays open.
+          TopicBody* table = open(SwapStore::Stream::kSide);
+          for (int k = 0; k < 1 + i % 9; ++k) table->AddLine(text(k + i));
+          table->SetSubtitle("table");
+          swap.SwapOut(*table, SwapStore::Stream::kSide);
+        }
+        if (i % 11 == 10) body->Lines.pop_back();  // a caption taken out again
+      }
+      if (topic == 7) {
+        // A body of another kind goes before the open one: the open one takes its lines back.
+        auto other = Body({"other", ""}, "sub");
+        swap.SwapOut(*other);
+        bodies.push_back(std::move(other));
+      }
+      if (topic == 9) {
+        bodies[at].reset();  // dropped before it is written
+      } else {
+        swap.SwapOut(*body);
+      }
+    }
+    std::vector<std::int64_t> places;
+    for (auto& body : bodies) {
+      if (!body) continue;
+      swap.SwapIn(*body);
+      places.push_back(body->SwapPos);
+      read_back->push_back(LinesOf(*body));
+    }
+    return std::make_pair(fs.Contents("topics.swp"), places);
+  };
+  std::vector<std::vector<std::string>> own_lines;
+  std::vector<std::vector<std::string>> lent_lines;
+  const auto own = run(false, &own_lines);
+  const auto lent = run(true, &lent_lines);
+  EXPECT_GT(own.first.size(), 3 * 2048u);
+  EXPECT_EQ(lent.first, own.first);
+  EXPECT_EQ(lent.second, own.second);
+  EXPECT_EQ(lent_lines, own_lines);
+}
+
+// A body lent room by a store that goes away keeps its lines.
+TEST(SwapStoreLendTest, ABodyOutlivingTheStoreKeepsItsLines) {
+  MemoryFileSystem fs;
+  StringConsole console;
+  TopicBody body;
+  {
+    SwapStore swap{fs, console, "topics.swp", 2048};
+    swap.Lend(body, SwapStore::Stream::kMain);
+    body.AddLine("kept");
+  }
+  body.AddLine("after");
+  EXPECT_EQ(LinesOf(body), (std::vector<std::string>{"kept", "after"}));
+}
+
 TEST_F(SwapStoreTest, LineCountIsReadAsUnsigned) {
   auto body = std::make_unique<TopicBody>();
   for (int i = 0; i < 65535; ++i) body->AddLine(i % 2 ? "" : std::to_string(i));
