@@ -133,6 +133,14 @@ std::size_t LineReader::FindSpecial(std::size_t from, bool* tabs) {
   return end_;
 }
 
+void LineReader::SetFastEnd() {
+  if (!mapped_) {
+    fast_end_ = end_;
+    return;
+  }
+  fast_end_ = std::min(end_ >= kViewSlack ? end_ - kViewSlack + 1 : 0, dropped_ + kDropStep);
+}
+
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {
   std::string_view contents;
@@ -140,6 +148,7 @@ LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     mapped_ = true;
     data_ = contents.data();
     end_ = contents.size();
+    SetFastEnd();
     return;
   }
   buffer_.assign(piece_size_ + kViewSlack, '\0');
@@ -152,6 +161,7 @@ bool LineReader::Fill() {
     // The whole file was there from the start.
     eof_ = true;
     pos_ = end_ = 0;
+    fast_end_ = 0;
     win_ = kNoWindow;
     return false;
   }
@@ -163,11 +173,13 @@ bool LineReader::Fill() {
     if (n < 0) error_ = error;
     eof_ = true;
     pos_ = end_ = 0;
+    fast_end_ = 0;
     win_ = kNoWindow;
     return false;
   }
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
+  SetFastEnd();
   win_ = kNoWindow;  // the bytes are new
   return true;
 }
@@ -183,6 +195,7 @@ bool LineReader::AtEnd() {
   if (mapped_ && !eof_ && pos_ - dropped_ >= kDropStep) {
     file_->DropMapped(pos_);
     dropped_ = pos_;
+    SetFastEnd();
   }
   while (true) {
     if (pos_ == end_ && !Fill()) return true;
@@ -196,6 +209,7 @@ bool LineReader::AtEnd() {
     if (data_[pos_] == kEndOfFile) {
       eof_ = true;
       pos_ = end_ = 0;
+      fast_end_ = 0;
       win_ = kNoWindow;
       return true;
     }
@@ -209,6 +223,7 @@ void LineReader::EndLineAt(std::size_t i) {
     // Ctrl-Z ends the file; the line before it is still a line.
     eof_ = true;
     pos_ = end_ = 0;
+    fast_end_ = 0;
     win_ = kNoWindow;
   } else {
     pos_ = i + 1;
@@ -297,6 +312,7 @@ bool LineReader::Close(int* error) {
   file_.reset();
   eof_ = true;
   pos_ = end_ = 0;
+  fast_end_ = 0;
   win_ = kNoWindow;
   return ok;
 }

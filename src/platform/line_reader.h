@@ -47,39 +47,43 @@ class LineReader {
   // a CR or LF, with the kViewSlack bytes behind it in the file, and no mapped bytes are due
   // to be given back. Takes it and true; false (nothing changed) otherwise.
   bool TakeLineFromWindow(std::string_view* line, bool* tabs) {
-    const std::size_t r = pos_ - win_;
+    const std::size_t pos = pos_;
+    const std::size_t r = pos - win_;
     if (r >= kWindow || after_cr_) return false;
-    std::uint64_t stops = stops_ >> r;
+    const std::uint64_t stops = stops_ >> r;
+    std::uint64_t tab_bits = tabs_ >> r;
     std::size_t k = 0;  // the line's length
-    bool tab = false;
-    if (stops != 0) {
+    if (stops != 0) [[likely]] {
       k = static_cast<std::size_t>(std::countr_zero(stops));
-      tab = ((tabs_ >> r) & ((std::uint64_t{1} << k) - 1)) != 0;
+      tab_bits &= (std::uint64_t{1} << k) - 1;
     } else {
       // The line goes on into the next window, which is looked at now.
       if (win_ + 2 * kWindow > end_) return false;
-      tab = (tabs_ >> r) != 0;
       LoadWindow(win_ + kWindow);
       if (stops_ == 0) return false;
       const auto more = static_cast<unsigned>(std::countr_zero(stops_));
       k = kWindow - r + more;
-      tab = tab || (tabs_ & ((std::uint64_t{1} << more) - 1)) != 0;
+      tab_bits |= tabs_ & ((std::uint64_t{1} << more) - 1);
     }
-    const std::size_t at = pos_ + k;
-    const char c = data_[at];
+    const std::size_t at = pos + k;
+    if (at >= fast_end_) return false;
+    const char* const data = data_;
+    const char c = data[at];
     if (c != '\r' && c != '\n') return false;
-    if (mapped_ && (at + kViewSlack > end_ || pos_ - dropped_ >= kDropStep)) return false;
-    *tabs = tab;
-    *line = std::string_view(data_ + pos_, k);
-    pos_ = at + 1;
+    std::size_t next = at + 1;
+    bool after_cr = false;
     if (c == '\r') {
       // The LF of a CR LF is passed over here when it is in the same piece, as it mostly is.
-      if (pos_ < end_ && data_[pos_] == '\n') {
-        ++pos_;
+      if (next < end_ && data[next] == '\n') {
+        ++next;
       } else {
-        after_cr_ = true;
+        after_cr = true;
       }
     }
+    pos_ = next;
+    after_cr_ = after_cr;
+    *line = std::string_view(data + pos, k);
+    *tabs = tab_bits != 0;
     return true;
   }
   bool ReadLineSlow(std::string_view* line, bool* tabs);
@@ -92,6 +96,8 @@ class LineReader {
   std::size_t FindSpecial(std::size_t from, bool* tabs);
   // Reads the window of bytes that begins at `from`.
   void LoadWindow(std::size_t from);
+  // Sets fast_end_ after end_ or dropped_ changed.
+  void SetFastEnd();
   std::unique_ptr<InputFile> file_;
   std::size_t piece_size_;
   std::string buffer_;          // a piece of the file, then kViewSlack bytes
@@ -112,6 +118,9 @@ class LineReader {
   std::size_t win_ = kNoWindow;
   std::uint64_t stops_ = 0;
   std::uint64_t tabs_ = 0;
+  // A line that ends before this position can be shown where it lies: in a mapped file the
+  // kViewSlack bytes behind it are the file's and no mapped bytes are due to be given back.
+  std::size_t fast_end_ = 0;
   // A line put together from pieces or with its marks replaced, then kViewSlack bytes.
   char text_[Text255::kMax + kViewSlack] = {};
 };
