@@ -350,9 +350,4 @@ TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
   if (capacity > 1) LinkTargets.Reserve(capacity);
 }
 
-void TopicBody::AppendLine(std::string_view text) {
-  CheckRoom(Lines.size(), "TopicBody.AddLine");
-  Lines.push_back(text);
-}
-
 }  // namespace wrenbic

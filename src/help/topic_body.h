@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/run_stop.h"
 #include "text/marks.h"
 #include "text/short_copy.h"
 #include "text/text255.h"
@@ -229,7 +230,10 @@ struct TopicBody {
 
   void AddLine(const Text255& text) { AppendLine(text.view()); }  // error 214 when full
   // The same for a text held elsewhere (at most 255 characters are kept): no Text255 needed.
-  void AppendLine(std::string_view text);
+  void AppendLine(std::string_view text) {
+    CheckRoom(Lines.size(), "TopicBody.AddLine");
+    Lines.push_back(text);
+  }
   void SetTitle(const Text255& text) { Title = text; }
   void SetSubtitle(const Text255& text) { Subtitle = text; }
   void AddLinkTarget(const Text255& text, std::size_t n) { LinkTargets.Insert(text, n); }
