@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "text/short_copy.h"
 #include "text/upper_case.h"
 
 namespace wrenbic {
@@ -19,9 +20,8 @@ namespace {
 class Columns {
  public:
   explicit Columns(const Text255& line) : line_(line) {
-    const std::size_t n = std::min(line.size(), kTested);
-    std::memcpy(cols_, line.view().data(), n);
-    std::memset(cols_ + n, 0, sizeof cols_ - n);
+    std::memset(cols_, 0, sizeof cols_);
+    CopyShort(cols_, line.view().data(), std::min(line.size(), kTested));
   }
 
   bool Has(std::size_t col) const { return col >= 1 && col <= line_.size(); }
