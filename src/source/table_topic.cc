@@ -68,15 +68,12 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
-void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) {
-  if (state.CaptionPending) {
-    AddMarkedLine(state.TableName + " " + line, *state.CurrentBody, state.Entry, out.mark());
-    state.TableBody->SetTitle(Text255(line));
-    out.AddIndexLine(kTablesPosition, state.CurrentName(),
-                     TablesIndexLine(state, (Text255(" ") + line).view()), state.Entry);
-    state.CaptionPending = false;
-  }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+void TakePendingCaption(ReaderOutput& out, ReaderState& state, std::string_view line) {
+  AddMarkedLine(state.TableName + " " + line, *state.CurrentBody, state.Entry, out.mark());
+  state.TableBody->SetTitle(Text255(line));
+  out.AddIndexLine(kTablesPosition, state.CurrentName(),
+                   TablesIndexLine(state, (Text255(" ") + line).view()), state.Entry);
+  state.CaptionPending = false;
 }
 
 void CloseTable(ReaderOutput& out, ReaderState& state) {

@@ -5,6 +5,7 @@
 #include "source/reader_output.h"
 #include "source/reader_state.h"
 #include "text/text255.h"
+#include "xref/link_marker.h"
 
 namespace wrenbic {
 
@@ -17,9 +18,16 @@ Text255 TakeCaption(TopicBody& source, Console& console);
 // before the marker as its caption (or waits for one), and stores the marker line in it.
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line, const Text255& number);
 
+// Takes a body line as the caption the open table awaits (CaptionPending).
+void TakePendingCaption(ReaderOutput& out, ReaderState& state, std::string_view line);
+
 // A body line that is not a marker while a table is open: takes it as the pending caption if
 // one is awaited, then stores it in the table topic.
-void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line);
+inline void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) {
+  if (state.CaptionPending) [[unlikely]]
+    TakePendingCaption(out, state, line);
+  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+}
 
 // Registers the open table topic, its subtitle linking back to the topic that holds it.
 void CloseTable(ReaderOutput& out, ReaderState& state);
