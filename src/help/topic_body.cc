@@ -259,20 +259,6 @@ bool WalkCounted(std::string_view counted, std::size_t count, std::size_t* last,
 }
 }  // namespace
 
-void LineList::AppendCounted(std::string_view counted, std::size_t count) {
-  if (count == 0) return;
-  std::size_t last = 0;
-  std::size_t end = 0;
-  WalkCounted(counted, count, &last, &end);
-  Prepare();
-  LineRoom& r = Held();
-  if (r.size + counted.size() > r.room) Reserve(counted.size());
-  std::memcpy(r.data + r.size, counted.data(), counted.size());
-  r.last = r.size + static_cast<std::uint32_t>(last);
-  r.size += static_cast<std::uint32_t>(counted.size());
-  count_ += static_cast<std::uint32_t>(count);
-}
-
 void LineList::pop_back() {
   Changed();
   if (count_ == 0) Fatal(kErrorListPosition, "LineList.pop_back");
@@ -286,16 +272,6 @@ void LineList::clear() {
   FreeRoom();
   count_ = 0;
   released_ = false;
-}
-
-void LineList::Empty() {
-  Changed();
-  if (released_) {
-    clear();
-    return;
-  }
-  count_ = 0;
-  if (room_) room_->size = room_->last = 0;
 }
 
 bool LineList::AssignCounted(std::string_view counted, std::size_t count) {

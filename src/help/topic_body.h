@@ -162,13 +162,8 @@ class LineList {
     r.size += static_cast<std::uint32_t>(1 + n);
     ++count_;
   }
-  // Appends the `count` counted texts that make up `counted` exactly, as one piece.
-  void AppendCounted(std::string_view counted, std::size_t count);
   void pop_back();
   void clear();
-  // Holds no line any more but keeps its room, for a list that is filled again.
-  void Empty();
-
   // The lines as counted texts, back to back; empty while released.
   std::string_view Counted() const {
     return room_ ? std::string_view(room_->data, room_->size) : std::string_view();
