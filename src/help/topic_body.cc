@@ -137,7 +137,7 @@ constexpr std::size_t kFirstRoom = 512;
 // stay in memory for the whole reading and would otherwise hold up to half their room unused.
 constexpr std::size_t kDoublingRoom = 64 * 1024;
 // A room given back keeps its block for the next list up to this size.
-constexpr std::size_t kSpareRoomMost = 64 * 1024;
+constexpr std::size_t kSpareRoomMost = 16 * 1024;
 }  // namespace
 
 LineList::~LineList() { FreeRoom(); }
