@@ -147,6 +147,47 @@ WRENBIC_AVX2 inline Classes ClassifyAvx2Inline(const unsigned char* s, std::size
   return classes;
 }
 
+// The classes of the characters of v by the half tables `highs` and `lows`.
+WRENBIC_AVX2 inline __m256i HalfClasses(__m256i v, __m256i highs, __m256i lows) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)),
+      _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble)));
+}
+
+WRENBIC_AVX2 inline __m256i Load(const unsigned char* s) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+}
+
+WRENBIC_AVX2 std::uint64_t LeadsAvx2(const unsigned char* s, std::size_t n, bool word_before,
+                                     std::uint64_t& marks) {
+  const __m256i highs = HalfTableVector(kHighTable);
+  const __m256i lows = HalfTableVector(kLowTable);
+  const compiled::LeadTables& lead = compiled::kLeadTables;
+  const __m256i lead_highs = HalfTableVector(lead.high[0]);
+  const __m256i lead_lows = HalfTableVector(lead.low[0]);
+  const __m256i second_highs = HalfTableVector(lead.high[1]);
+  const __m256i second_lows = HalfTableVector(lead.low[1]);
+  const __m256i third_highs = HalfTableVector(lead.high[2]);
+  const __m256i third_lows = HalfTableVector(lead.low[2]);
+  Classes classes;
+  for (std::size_t o = 0; o < n; o += 32) {
+    const __m256i v = Load(s + o);
+    const __m256i c = HalfClasses(v, highs, lows);
+    // A lead whose character and the two after it each belong to it.
+    const __m256i leads =
+        _mm256_and_si256(HalfClasses(v, lead_highs, lead_lows),
+                         _mm256_and_si256(HalfClasses(Load(s + o + 1), second_highs, second_lows),
+                                          HalfClasses(Load(s + o + 2), third_highs, third_lows)));
+    classes.word |= With(c, kDigitClass | kLetterAToO | kLetterPToZ) << o;
+    classes.group |= With(leads, 0xFF) << o;
+    classes.special |= With(c, kHashClass | kMarkClass) << o;
+    classes.marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(c)))
+                     << o;
+  }
+  return EventsOf(classes, n, word_before, marks);
+}
+
 WRENBIC_AVX2 std::uint64_t EventsAvx2(const unsigned char* s, std::size_t n, bool word_before,
                                       std::uint64_t& marks) {
   return EventsOf(ClassifyAvx2Inline(s, n), n, word_before, marks);
@@ -211,6 +252,13 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before,
                      std::uint64_t& marks) {
 #if defined(WRENBIC_SCAN_AVX2)
   if (kHasAvx2) return EventsAvx2(s, n, word_before, marks);
+#endif
+  return EventsPortable(s, n, word_before, marks);
+}
+
+std::uint64_t Leads(const unsigned char* s, std::size_t n, bool word_before, std::uint64_t& marks) {
+#if defined(WRENBIC_SCAN_AVX2)
+  if (kHasAvx2) return LeadsAvx2(s, n, word_before, marks);
 #endif
   return EventsPortable(s, n, word_before, marks);
 }

@@ -33,11 +33,13 @@ bool HasPlainSlots(const EntryContext& entry) {
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The events of the characters from p on (up to 64 of them), as bits from bit 0 for p.
+// `leads`: only the group letters where the characters after them may continue a row.
 inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size_t size,
-                                bool word_before, std::uint64_t& marks) {
+                                bool word_before, bool leads, std::uint64_t& marks) {
   static_assert(MarkedLine::kPadding >= line_scan::kReadPast, "the blocks read past the line");
   const std::size_t n = size - p < 64 ? size - p : 64;
-  return line_scan::Events(s + p, n, word_before, marks);
+  return leads ? line_scan::Leads(s + p, n, word_before, marks)
+               : line_scan::Events(s + p, n, word_before, marks);
 }
 
 std::size_t CountBits(std::uint64_t bits) {
@@ -244,7 +246,10 @@ void Marker::Scan() {
   // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.
   std::size_t p = 0;
   std::uint64_t marks = 0;
-  std::uint64_t events = EventsFrom(s, 0, line_.size(), false, marks);
+  // Where rows are tried only when the characters after the letter allow them, the events
+  // need hold only the letters those characters may follow.
+  const bool leads = Quick();
+  std::uint64_t events = EventsFrom(s, 0, line_.size(), false, leads, marks);
   // Beyond the first block only the marks are wanted, not the other classes.
   std::size_t marks_after = CountBits(marks);
   if (line_.size() > 64) {
@@ -254,9 +259,9 @@ void Marker::Scan() {
   // Goes on at `next`, in a block of its own.
   const auto scan_from = [&](std::size_t next) {
     p = next;
-    events = p < line_.size()
-                 ? EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]), marks)
-                 : 0;
+    events = p < line_.size() ? EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]),
+                                           leads, marks)
+                              : 0;
   };
 
   for (;;) {

@@ -533,6 +533,48 @@ constexpr bool CompiledGroupsAgree() {
 }
 static_assert(CompiledGroupsAgree());
 
+// The letters of each lead of the block scan's tables, as mapped.
+constexpr std::array<std::string_view, 8> kLeadLetters = {"I", "A", "BDEFG", "SV",
+                                                          "C", "@", "M",     "P"};
+
+constexpr compiled::LeadTables MakeLeadTables() {
+  compiled::LeadTables tables;
+  for (std::size_t b = 0; b < kLeadLetters.size(); ++b) {
+    const auto bit = static_cast<std::uint8_t>(1U << b);
+    const compiled::Group& group =
+        *kCompiled[kGroupIndex[static_cast<unsigned char>(kLeadLetters[b][0])] - 1];
+    for (int c = 0; c < 256; ++c) {
+      const bool lead =
+          kLeadLetters[b].find(static_cast<char>(UpperTable[c])) != std::string_view::npos;
+      const bool accepted[3] = {lead, group.may_accept[0][c] != 0, group.may_accept[1][c] != 0};
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (!accepted[k]) continue;
+        tables.high[k][c >> 4] |= bit;
+        tables.low[k][c & 15] |= bit;
+      }
+    }
+  }
+  return tables;
+}
+constexpr compiled::LeadTables kLeadTableValues = MakeLeadTables();
+
+// The letters' tables are exact: a character has a lead just when it begins a group of rows,
+// and only the leads of its own group.
+constexpr bool LeadLettersExact() {
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t leads = kLeadTableValues.high[0][c >> 4] & kLeadTableValues.low[0][c & 15];
+    if ((leads != 0) != (kGroupIndex[c] != 0)) return false;
+    for (std::size_t b = 0; b < kLeadLetters.size(); ++b) {
+      if ((leads >> b & 1) != 0 &&
+          kGroupIndex[static_cast<unsigned char>(kLeadLetters[b][0])] != kGroupIndex[c]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(LeadLettersExact());
+
 }  // namespace
 
 std::span<const ReferenceRow> ReferenceTable() { return kRows; }
@@ -550,6 +592,8 @@ constinit const std::array<const Group*, 256> kGroupOf = [] {
   }
   return groups;
 }();
+
+constinit const LeadTables kLeadTables = kLeadTableValues;
 
 }  // namespace compiled
 

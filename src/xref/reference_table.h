@@ -106,6 +106,19 @@ struct Group {
 // For each character code, a bit for each kind of one-character step that accepts it.
 extern const std::array<std::uint64_t, 256> kAccepts;
 
+// The block scan's tables for telling, 32 characters at once, where rows may start: a
+// character's classes are those of its high half (upper four bits) and'ed with those of its
+// low half, bit b of high[k] and low[k] for lead b. Leads are the letters of the groups, the
+// register letters split in two so that each lead's set of letters is exact: I, A, B D E F G,
+// S V, C, @, M and P. high[0] and low[0] hold the leads' letters (in either case); high[k] and
+// low[k] for k = 1, 2 hold, as far as two such tables can, the characters that a row of the
+// lead's group may accept k characters after its letter (every one of them, and a few more).
+struct LeadTables {
+  std::array<std::array<std::uint8_t, 16>, 3> high{};
+  std::array<std::array<std::uint8_t, 16>, 3> low{};
+};
+extern const LeadTables kLeadTables;
+
 // The compiled group tried at a position holding the character c (not mapped: both cases
 // lead to the same group), or nullptr.
 extern const std::array<const Group*, 256> kGroupOf;
