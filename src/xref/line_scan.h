@@ -46,11 +46,11 @@ Classes ClassifyAvx2(const unsigned char* s, std::size_t n);
 // a word character. `marks`: the LinkMarks among them.
 std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before, std::uint64_t& marks);
 
-// The same, but for a group letter only where the two characters after it may continue a row
-// of its group (as the reference table's compiled tables tell, with a few more): fewer
-// events for the marker to look at where a row is tried only when those characters allow it.
-// Every event of this kind is an event of Events; where the processor has no AVX2, the two
-// are the same.
-std::uint64_t Leads(const unsigned char* s, std::size_t n, bool word_before, std::uint64_t& marks);
+// Fewer events for a marker that tries rows only where the characters after the group's
+// letter allow them: a LinkMark, a "#", and a group letter (wherever it stands, right after
+// a word character too: the caller looks at the word boundary) whose two next characters
+// may continue a row of its group, as the reference table's compiled tables tell (with a few
+// more). Where the processor has no AVX2, every group letter. `marks`: the LinkMarks.
+std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks);
 
 }  // namespace wrenbic::line_scan

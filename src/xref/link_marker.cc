@@ -38,7 +38,7 @@ inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size
                                 bool word_before, bool leads, std::uint64_t& marks) {
   static_assert(MarkedLine::kPadding >= line_scan::kReadPast, "the blocks read past the line");
   const std::size_t n = size - p < 64 ? size - p : 64;
-  return leads ? line_scan::Leads(s + p, n, word_before, marks)
+  return leads ? line_scan::Leads(s + p, n, marks)
                : line_scan::Events(s + p, n, word_before, marks);
 }
 
@@ -286,6 +286,9 @@ void Marker::Scan() {
         continue;
       }
       if (marks_after % 2 == 1) continue;
+      // The events of Leads hold group letters right after a word character too; the
+      // character before the line's first is the space of the stored line.
+      if (c != '#' && line_scan::IsWordCharacter(s[q - 1])) continue;
       marks_after_ = marks_after;
       std::size_t last = q;  // the last position consumed
       bool consumed = false;
