@@ -85,7 +85,9 @@ class Marker {
   Marker(MarkedLine& line, TopicBody& topic, const EntryContext& entry, MarkContext& mark)
       : line_(line), topic_(topic), entry_(entry), mark_(mark) {}
 
-  void Scan();
+  // `first`: the events and marks of the line's first 64 characters when they are known
+  // (those of Leads, for a line of no more than 64), or nullptr.
+  void Scan(const std::uint64_t* first);
 
  private:
   // Tries the rows of `group` at `position` in the table's order; the first that matches (or
@@ -241,7 +243,7 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
 // Only at the events can anything happen: elsewhere the position is neither a mark, nor a
 // table reference, nor a word's first character with a group of rows. The events of a block
 // of 64 positions are found at once, and those after a link are kept when it goes in.
-void Marker::Scan() {
+void Marker::Scan(const std::uint64_t* first) {
   const auto* s = reinterpret_cast<const unsigned char*>(line_.data());
   // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.
   std::size_t p = 0;
@@ -249,7 +251,13 @@ void Marker::Scan() {
   // Where rows are tried only when the characters after the letter allow them, the events
   // need hold only the letters those characters may follow.
   const bool leads = Quick();
-  std::uint64_t events = EventsFrom(s, 0, line_.size(), false, leads, marks);
+  std::uint64_t events = 0;
+  if (first != nullptr) {
+    events = first[0];
+    marks = first[1];
+  } else {
+    events = EventsFrom(s, 0, line_.size(), false, leads, marks);
+  }
   // Beyond the first block only the marks are wanted, not the other classes.
   std::size_t marks_after = CountBits(marks);
   if (line_.size() > 64) {
@@ -345,8 +353,27 @@ void SettleEntry(EntryContext& entry) {
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark) {
   MarkedLine marked(line);
-  Marker(marked, topic, entry, mark).Scan();
+  Marker(marked, topic, entry, mark).Scan(nullptr);
   // The body copies the stored line straight out of the marked line.
+  topic.AppendLine(marked.stored());
+}
+
+void AddMarkedSpacedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
+                         MarkContext& mark) {
+  if (line.size() > 64 || entry.PlainSlots != 1) {
+    AddMarkedLine(line, topic, entry, mark);
+    return;
+  }
+  std::uint64_t first[2];  // the events and the marks
+  first[0] =
+      line_scan::Leads(reinterpret_cast<const unsigned char*>(line.data()), line.size(), first[1]);
+  if (first[0] == 0) {
+    // Nothing to mark: the line is stored as it stands, with the space before it.
+    topic.AppendLine(std::string_view(line.data() - 1, line.size() + 1));
+    return;
+  }
+  MarkedLine marked(line);
+  Marker(marked, topic, entry, mark).Scan(first);
   topic.AppendLine(marked.stored());
 }
 
