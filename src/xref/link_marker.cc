@@ -138,44 +138,16 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
   const compiled::Row& steps = group.compiled[r];
   const std::size_t start = position;
 
-  // Each digit and register fills the first slot of its kind that is left.
+  // Each digit and register fills the first slot of its kind that is left: where, the row's
+  // compiled form tells.
   std::array<char, Text255::kMax> key;
-  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key);
-  std::array<std::size_t, 3> cursors{};  // for the slots 0x03, 0x04 and 0x05
-  for (std::size_t i = 0; i < steps.count; ++i) {
-    char slot = 0;
-    bool required = true;
-    switch (steps.steps[i].code) {
-      case pattern_code::kOptionalDigit:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kDigit:
-        slot = pattern_code::kDigit;
-        break;
-      case pattern_code::kOptionalRegister:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kRegister:
-        slot = pattern_code::kRegister;
-        break;
-      case pattern_code::kOptionalByteRegister:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kByteRegister:
-        slot = pattern_code::kByteRegister;
-        break;
-      default:
-        continue;
-    }
-    std::size_t& cursor = cursors[static_cast<std::size_t>(slot - pattern_code::kDigit)];
-    while (cursor < size && key[cursor] != slot) ++cursor;
-    if (cursor == size) {
-      if (required) return TryRow(position, row);  // pattern error (1), (2) or (3)
-      continue;
-    }
-    key[cursor] = line_[at[i]];
-    if (slot != pattern_code::kDigit && cursor + 1 < size) key[cursor + 1] = line_[at[i] + 1];
-    ++cursor;
+  std::array<std::size_t, 4> starts;
+  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key, starts);
+  for (std::size_t f = 0; f < steps.fill_count; ++f) {
+    const compiled::Fill& fill = steps.fills[f];
+    const std::size_t to = starts[fill.part] + fill.offset;
+    key[to] = line_[at[fill.step]];
+    if (fill.width == 2) key[to + 1] = line_[at[fill.step] + 1];
   }
   // The matched text; a closing quote (the last step that was not dropped) stays out of it.
   std::size_t n = at[steps.count] - start;
@@ -190,11 +162,7 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
       marks_after_ > 0 ? line_.view().rfind(kLinkMark) + 2 : start + n + 1;
   if (new_last_mark > kLastMarkPosition) return false;
 
-  bool slot_left = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    slot_left |= static_cast<unsigned char>(key[i] - pattern_code::kDigit) < 3;
-  }
-  if (slot_left || (size < 13 && LooksCutShort(line_.view(), start + n))) {
+  if (!steps.fills_every_slot || (size < 13 && LooksCutShort(line_.view(), start + n))) {
     return TryRow(position, row);  // pattern error (4), or an incomplete-pattern record
   }
   MakeLink(line_, start, start + n, std::string_view(key.data(), size), topic_, marks_after_ / 2,

@@ -456,6 +456,49 @@ constexpr void AddMayAccept(const compiled::Row& row, RowSet bit, compiled::Grou
   }
 }
 
+// Where the steps of `row` put their characters in the key, as MatchReference fills the slots
+// of the template: each slot step takes the first slot of its kind that is left. Only the
+// literal parts hold slots (the entries whose parts hold some are marked the long way).
+constexpr void PlanFills(const ReferenceRow& row, compiled::Row& steps) {
+  std::array<char, Text255::kMax> key{};
+  std::array<std::uint8_t, Text255::kMax> part_of{};
+  std::array<std::uint8_t, Text255::kMax> offset_of{};
+  std::size_t size = 0;
+  for (std::size_t p = 0; p < row.Key.size(); ++p) {
+    if (row.Key[p].part != KeyPart::kText) continue;
+    for (std::size_t o = 0; o < row.Key[p].text.size(); ++o) {
+      key[size] = row.Key[p].text[o];
+      part_of[size] = static_cast<std::uint8_t>(p);
+      offset_of[size] = static_cast<std::uint8_t>(o);
+      ++size;
+    }
+  }
+  std::array<std::size_t, 3> cursors{};
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    const char code = steps.steps[i].code;
+    const char slot = code == '\x03' || code == '\x06'   ? '\x03'
+                      : code == '\x04' || code == '\x07' ? '\x04'
+                      : code == '\x05' || code == '\x08' ? '\x05'
+                                                         : '\0';
+    if (slot == '\0') continue;
+    std::size_t& cursor = cursors[static_cast<std::size_t>(slot - '\x03')];
+    while (cursor < size && key[cursor] != slot) ++cursor;
+    if (cursor == size) continue;  // an optional step with no slot left
+    const std::uint8_t width = slot == '\x03' ? 1 : 2;
+    if (width == 2 && (cursor + 1 >= size || part_of[cursor + 1] != part_of[cursor])) {
+      throw "a register slot split between parts";
+    }
+    steps.fills[steps.fill_count++] = {static_cast<std::uint8_t>(i), part_of[cursor],
+                                       offset_of[cursor], width};
+    for (std::size_t c = 0; c < width; ++c) key[cursor + c] = '.';
+    ++cursor;
+  }
+  steps.fills_every_slot = true;
+  for (std::size_t c = 0; c < size; ++c) {
+    if (key[c] == '\x03' || key[c] == '\x04' || key[c] == '\x05') steps.fills_every_slot = false;
+  }
+}
+
 constexpr compiled::Group CompileGroup(int first, int last) {
   compiled::Group group;
   group.rows = std::span<const ReferenceRow>(kRows).subspan(first - 1, last - first + 1);
@@ -463,6 +506,7 @@ constexpr compiled::Group CompileGroup(int first, int last) {
   if (count > kMaxRows) throw "group too large";
   for (std::size_t r = 0; r < count; ++r) {
     group.compiled[r] = CompileRow(group.rows[r].Pattern);
+    PlanFills(group.rows[r], group.compiled[r]);
     group.all |= RowSet{1} << r;
     // The fewest line characters that a match of the row takes.
     std::size_t fewest = 0;
@@ -609,11 +653,20 @@ constinit const std::size_t kLongestTemplateText = [] {
 
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                              std::array<char, Text255::kMax>& out) {
+  std::array<std::size_t, 4> starts;
+  return BuildKeyTemplate(key, entry, out, starts);
+}
+
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out,
+                             std::array<std::size_t, 4>& starts) {
   std::size_t size = 0;
   const auto append = [&out, &size](std::string_view text) {
     size += text.copy(out.data() + size, out.size() - size);
   };
-  for (const TemplatePart& part : key) {
+  for (std::size_t p = 0; p < key.size(); ++p) {
+    const TemplatePart& part = key[p];
+    starts[p] = size;
     switch (part.part) {
       case KeyPart::kText:
         append(part.text);

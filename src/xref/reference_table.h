@@ -85,9 +85,22 @@ struct Step {
   }
 };
 
+// Where the characters that step `step` matched go in the key: at `offset` of the key
+// template's part `part` (one character, or two for a register), for an entry whose texts
+// add no slots to the templates and are not cut (as for the rows that Quick() passes over).
+struct Fill {
+  std::uint8_t step = 0;
+  std::uint8_t part = 0;
+  std::uint8_t offset = 0;
+  std::uint8_t width = 0;
+};
+
 struct Row {
   std::array<Step, kMaxSteps> steps{};
   std::size_t count = 0;
+  std::array<Fill, kMaxSteps> fills{};  // in the order in which the steps fill the key
+  std::size_t fill_count = 0;
+  bool fills_every_slot = false;  // no slot of the template is left once the steps matched
 };
 
 struct Group {
@@ -172,6 +185,10 @@ inline bool TemplatesFitUncut(const EntryContext& entry) {
 // returns its length.
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                              std::array<char, Text255::kMax>& out);
+// The same, with where each of the template's parts begins in `out`.
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out,
+                             std::array<std::size_t, 4>& starts);
 // The same into a string (whose room is reused from call to call).
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out);
