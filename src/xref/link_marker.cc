@@ -213,6 +213,8 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
 // of 64 positions are found at once, and those after a link are kept when it goes in.
 void Marker::Scan(const std::uint64_t* first) {
   const auto* s = reinterpret_cast<const unsigned char*>(line_.data());
+  // stored[q]: the character before position q.
+  const auto* stored = reinterpret_cast<const unsigned char*>(line_.stored().data());
   // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.
   std::size_t p = 0;
   std::uint64_t marks = 0;
@@ -264,7 +266,7 @@ void Marker::Scan(const std::uint64_t* first) {
       if (marks_after % 2 == 1) continue;
       // The events of Leads hold group letters right after a word character too; the
       // character before the line's first is the space of the stored line.
-      if (c != '#' && line_scan::IsWordCharacter(s[q - 1])) continue;
+      if (c != '#' && line_scan::IsWordCharacter(stored[q])) continue;
       marks_after_ = marks_after;
       std::size_t last = q;  // the last position consumed
       bool consumed = false;
