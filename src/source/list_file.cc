@@ -17,7 +17,9 @@
 #include "source/title_words.h"
 #include "source/topic_index.h"
 #include "text/expand_tabs.h"
+#include "text/short_copy.h"
 #include "text/upper_case.h"
+#include "xref/line_scan.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {
@@ -176,12 +178,14 @@ class ListFile {
     if (fixed_title) {
       state_.TopicKey = state_.File.FixedTitle;
       state_.Entry = EntryContext{};
+      SettleEntry(state_.Entry);
       StartTopic(/*show_progress=*/false);
     }
     static_assert(LineReader::kViewSlack >= kTabInputSlack);
     static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
-    static_assert(LineReader::kViewSlack >= kTableWordSlack);
-    char expanded[kTabOutputSize] = {};
+    // The line, its tabs expanded, after a space: the line as a topic stores it.
+    char spaced[1 + std::max(kTabOutputSize, Text255::kMax + line_scan::kReadPast)] = {' '};
+    char* const expanded = spaced + 1;
     std::string_view raw;
     bool tabs = false;
     while (lines.ReadLine(&raw, &tabs)) {
@@ -190,11 +194,14 @@ class ListFile {
         line_.Append(raw);
         Separator(line_);
       } else if (state_.InTopic) {
-        // Looked at where it lies, or where its tabs were expanded, and copied only where it
-        // is stored.
-        std::string_view line = raw;
-        if (tabs) line = std::string_view(expanded, ExpandTabs(raw.data(), raw.size(), expanded));
-        BodyLine(line, FindTableWord(line.data(), line.size()));
+        // Copied once, after the space, its tabs expanded where it has any.
+        std::size_t length = raw.size();
+        if (tabs) {
+          length = ExpandTabs(raw.data(), raw.size(), expanded);
+        } else {
+          CopyShort(expanded, raw.data(), length);
+        }
+        BodyLine(std::string_view(expanded, length), FindTableWord(expanded, length));
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }
@@ -267,9 +274,9 @@ class ListFile {
       }
     }
     if (state_.TableOpen) {
-      AddTableLine(out_, state_, line);
+      AddTableLine(out_, state_, line, /*spaced=*/true);
     } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, out_.mark());
+      AddMarkedSpacedLine(line, *state_.CurrentBody, state_.Entry, out_.mark());
     }
   }
 

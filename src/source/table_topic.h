@@ -22,11 +22,17 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line, con
 void TakePendingCaption(ReaderOutput& out, ReaderState& state, std::string_view line);
 
 // A body line that is not a marker while a table is open: takes it as the pending caption if
-// one is awaited, then stores it in the table topic.
-inline void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) {
+// one is awaited, then stores it in the table topic. `spaced`: the line stands as
+// AddMarkedSpacedLine wants it.
+inline void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line,
+                         bool spaced = false) {
   if (state.CaptionPending) [[unlikely]]
     TakePendingCaption(out, state, line);
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  if (spaced) {
+    AddMarkedSpacedLine(line, *state.TableBody, state.Entry, out.mark());
+  } else {
+    AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  }
 }
 
 // Registers the open table topic, its subtitle linking back to the topic that holds it.
