@@ -35,6 +35,9 @@ class RenderBuffer {
     if (n > room_ - size_) Grow(n);
     return bytes_.get() + size_;
   }
+  // The end of the room given by the last Room call: the bytes up to there may be written
+  // before the next Wrote.
+  char* RoomEnd() { return bytes_.get() + room_; }
   void Wrote(const char* end) {
     size_ = static_cast<std::size_t>(end - bytes_.get());
     if (size_ >= drain_at_) DrainPieces();
