@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -173,13 +174,18 @@ class DiskOutputFile : public OutputFile {
       *error = EBADF;
       return false;
     }
-    auto owned = std::make_unique<Fd>(fd_.release());
     DiskFileSystem::Flush* flush = flush_.get();
-    flush->thread = std::thread([flush, fd = std::move(owned)] {
+    const auto store = [flush, fd = fd_.release()] {
+      if (::fsync(fd) != 0) flush->error = errno;
+      int closing = fd;
       int error = 0;
-      if (::fsync(fd->get()) != 0) flush->error = errno;
-      if (!fd->Close(&error) && flush->error == 0) flush->error = error;
-    });
+      if (!CloseFd(&closing, &error) && flush->error == 0) flush->error = error;
+    };
+    try {
+      flush->thread = std::thread(store);
+    } catch (const std::system_error&) {
+      store();  // no thread to be had: the flush is done here
+    }
     return true;
   }
 
