@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -174,18 +173,13 @@ class DiskOutputFile : public OutputFile {
       *error = EBADF;
       return false;
     }
+    auto owned = std::make_unique<Fd>(fd_.release());
     DiskFileSystem::Flush* flush = flush_.get();
-    const auto store = [flush, fd = fd_.release()] {
-      if (::fsync(fd) != 0) flush->error = errno;
-      int closing = fd;
+    flush->thread = std::thread([flush, fd = std::move(owned)] {
       int error = 0;
-      if (!CloseFd(&closing, &error) && flush->error == 0) flush->error = error;
-    };
-    try {
-      flush->thread = std::thread(store);
-    } catch (const std::system_error&) {
-      store();  // no thread to be had: the flush is done here
-    }
+      if (::fsync(fd->get()) != 0) flush->error = errno;
+      if (!fd->Close(&error) && flush->error == 0) flush->error = error;
+    });
     return true;
   }
 
