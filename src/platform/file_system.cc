@@ -11,9 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <thread>
-#include <utility>
 
 #include "platform/signal_cleanup.h"
 
@@ -87,12 +84,6 @@ class Fd {
   }
   int get() const { return fd_; }
   bool Close(int* error) { return CloseFd(&fd_, error); }
-  // Gives the descriptor up without closing it.
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -151,8 +142,7 @@ class DiskInputFile : public InputFile {
 
 class DiskOutputFile : public OutputFile {
  public:
-  DiskOutputFile(int fd, std::shared_ptr<DiskFileSystem::Flush> flush)
-      : fd_(fd), flush_(std::move(flush)) {}
+  explicit DiskOutputFile(int fd) : fd_(fd) {}
   bool Write(const char* data, std::size_t n, int* error) override {
     if (!WriteFd(fd_.get(), data, n, error)) return false;
     written_ += static_cast<off_t>(n);
@@ -165,28 +155,20 @@ class DiskOutputFile : public OutputFile {
     }
     return true;
   }
-  // The file is to take an old one's place: its bytes must be on the disk before. The
-  // flush waits for the disk, so it runs on a thread of its own, which takes the descriptor
-  // over; CommitOutputs waits for it and reports its failure.
+  // The file is about to take an old one's place: its bytes must be on the disk before.
   bool Close(int* error) override {
-    if (fd_.get() < 0) {
-      *error = EBADF;
+    if (fd_.get() >= 0 && ::fsync(fd_.get()) != 0) {
+      *error = errno;
+      int ignored = 0;
+      fd_.Close(&ignored);
       return false;
     }
-    auto owned = std::make_unique<Fd>(fd_.release());
-    DiskFileSystem::Flush* flush = flush_.get();
-    flush->thread = std::thread([flush, fd = std::move(owned)] {
-      int error = 0;
-      if (::fsync(fd->get()) != 0) flush->error = errno;
-      if (!fd->Close(&error) && flush->error == 0) flush->error = error;
-    });
-    return true;
+    return fd_.Close(error);
   }
 
  private:
   static constexpr off_t kWritebackStretch = off_t{2} << 20;
   Fd fd_;
-  std::shared_ptr<DiskFileSystem::Flush> flush_;
   off_t written_ = 0;  // bytes written so far
   off_t started_ = 0;  // bytes handed to the disk's writeback so far
 };
@@ -401,9 +383,8 @@ std::unique_ptr<OutputFile> DiskFileSystem::CreateOutput(const std::string& name
     }
     ::fchmod(fd, old.st_mode & 0777);
   }
-  auto flush = std::make_shared<Flush>();
-  outputs_.push_back(Held{name, temporary, slot, flush});
-  return std::make_unique<DiskOutputFile>(fd, std::move(flush));
+  outputs_.push_back(Held{name, temporary, slot});
+  return std::make_unique<DiskOutputFile>(fd);
 }
 
 std::unique_ptr<ByteFile> DiskFileSystem::CreateByteFile(const std::string& name, int* error) {
@@ -456,26 +437,7 @@ bool DiskFileSystem::Remove(const std::string& name, int* error) {
   return true;
 }
 
-bool DiskFileSystem::WaitForFlushes(std::string* name, int* error) {
-  bool stored = true;
-  for (const Held& held : outputs_) {
-    if (held.flush == nullptr) continue;
-    if (held.flush->thread.joinable()) held.flush->thread.join();
-    if (stored && held.flush->error != 0) {
-      stored = false;
-      *name = held.name;
-      *error = held.flush->error;
-    }
-  }
-  return stored;
-}
-
 bool DiskFileSystem::CommitOutputs(std::string* name, int* error) {
-  // Nothing takes an old file's place before every new one is on the disk.
-  if (!WaitForFlushes(name, error)) {
-    DiscardOutputs();
-    return false;
-  }
   while (!outputs_.empty()) {
     const Held& held = outputs_.front();
     if (::rename(Path(held.temporary).c_str(), Path(held.name).c_str()) != 0) {
@@ -498,9 +460,6 @@ bool DiskFileSystem::CommitOutputs(std::string* name, int* error) {
 }
 
 void DiskFileSystem::DiscardOutputs() {
-  std::string name;
-  int error = 0;
-  WaitForFlushes(&name, &error);  // their outcome does not matter any more
   for (const Held& held : outputs_) {
     ::unlink(Path(held.temporary).c_str());
     KeepOnSignal(held.signal_slot);

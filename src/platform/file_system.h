@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace wrenbic {
@@ -38,9 +37,8 @@ class OutputFile {
   virtual ~OutputFile() = default;
   // Writes all n bytes; false with *error set when that failed.
   virtual bool Write(const char* data, std::size_t n, int* error) = 0;
-  // Closes the file. A file of the real file system is then written through to the disk
-  // (fsync) while the run goes on; CommitOutputs waits for that and reports its failure
-  // before the file takes the old one's place.
+  // Closes the file. A file of the real file system is first written through to the disk
+  // (fsync), so that a failure to store it shows here, before it takes the old file's place.
   virtual bool Close(int* error) = 0;
 };
 
@@ -87,9 +85,9 @@ class FileSystem {
   virtual std::unique_ptr<ByteFile> CreateByteFile(const std::string& name, int* error) = 0;
   virtual bool Remove(const std::string& name, int* error) = 0;
   // Puts every file made by CreateOutput since the last commit in its place, in the order
-  // they were made, once each is stored on the disk. False when one cannot be stored or take
-  // its place, with *name and *error saying which and why; the ones not in place then are
-  // removed. A file system that writes in place has nothing to do.
+  // they were made. False when one cannot take its place, with *name and *error saying which
+  // and why; the ones not in place then are removed. A file system that writes in place has
+  // nothing to do.
   virtual bool CommitOutputs(std::string* name, int* error) {
     static_cast<void>(name);
     static_cast<void>(error);
@@ -124,9 +122,6 @@ void StopOnMappedFileFault(const char* message, int code);
 //   writing it in place would; an old regular file passes its permission bits (and, for root,
 //   its owner) on to the new one. Temporary names of ours left by a run that is gone (its
 //   process id no longer lives) are removed first; those of live runs are left alone.
-//   The flush of a closed output to the disk runs on a thread of its own, so that the run
-//   goes on meanwhile (the scratch file is removed, the next output written); CommitOutputs
-//   waits for every flush before it renames anything.
 // - CreateByteFile removes an old file or link of that name first and creates a new one.
 //   Removing it later leaves the name alone if another file has taken it meanwhile (another
 //   run in the same folder): that file is not ours, and ours has no name any more.
@@ -152,26 +147,11 @@ class DiskFileSystem : public FileSystem {
  private:
   std::string Path(const std::string& name) const;
   void RemoveLeftovers(const std::string& name);
-  // Waits for the flushes of the outputs; false, with *name and *error, for the first that
-  // failed.
-  bool WaitForFlushes(std::string* name, int* error);
 
- public:
-  // An output's flush to the disk and close, started when the file is closed.
-  struct Flush {
-    std::thread thread;
-    int error = 0;  // 0: stored and closed
-    ~Flush() {
-      if (thread.joinable()) thread.join();
-    }
-  };
-
- private:
   struct Held {
     std::string name;       // the name the file takes (an output) or has (the scratch file)
     std::string temporary;  // an output's temporary name; empty for the scratch file
     int signal_slot;
-    std::shared_ptr<Flush> flush = nullptr;  // an output's
     // The scratch file's identity: Remove leaves a file that took its name meanwhile.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
