@@ -132,17 +132,7 @@ std::size_t TopicDirectory::Search(std::string_view name, bool* found) const {
   return low;
 }
 
-TopicEntry& TopicDirectory::at(std::size_t pos) {
-  Sort();
-  if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos].entry;
-}
-
-const TopicEntry& TopicDirectory::at(std::size_t pos) const {
-  Sort();
-  if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos].entry;
-}
+void TopicDirectory::OutOfRange(std::string_view where) { Fatal(kErrorListPosition, where); }
 
 std::string_view TopicDirectory::UpperName(std::size_t pos) const {
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.UpperName");

@@ -77,70 +77,98 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
-// The hash of the outcome tables. A key of up to sixteen bytes (nearly every key) is hashed
-// from two eight-byte loads that cover it, far quicker than byte by byte; a longer key by
-// all its bytes, so that keys alike at both ends cannot crowd one place of a table.
-std::uint32_t KeyHash(std::string_view key) {
-  const std::size_t n = key.size();
-  if (n > 16) return TextHash(key);
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (n >= 8) {
-    std::memcpy(&a, key.data(), 8);
-    std::memcpy(&b, key.data() + n - 8, 8);
-  } else if (n > 0) {
-    std::memcpy(&a, key.data(), n);
+// Eight bytes from `p` as a word, the first byte lowest.
+std::uint64_t Word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The bytes of a key shorter than eight as a word, the first byte lowest, zero beyond the
+// key; made from loads that stay within the key.
+std::uint64_t ShortWord(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return std::uint64_t{low} | std::uint64_t{high} << (8 * (n - 4));
   }
-  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ std::rotl(b * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  return static_cast<std::uint32_t>(h >> 32);
+  if (n == 0) return 0;
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
 }
 
 }  // namespace
 
-const std::uint32_t* DirectoryLinkResolver::OutcomeTable::Find(std::string_view key,
-                                                               std::uint32_t hash) const {
-  if (slots_.empty()) return nullptr;
+// A longer key is hashed by all its bytes, so that keys alike at both ends cannot crowd one
+// place of the table.
+DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
+  const std::size_t n = k.size();
+  if (n > 16) {
+    hash = TextHash(k);
+    return;
+  }
+  if (n >= 8) {
+    head = Word(k.data());
+    tail = Word(k.data() + n - 8);
+  } else {
+    head = ShortWord(k.data(), n);
+  }
+  std::uint64_t h = head * 0x9E3779B97F4A7C15ull ^ std::rotl(tail * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  hash = static_cast<std::uint32_t>(h >> 32);
+}
+
+bool DirectoryLinkResolver::OutcomeTable::Holds(const Slot& slot, const Probe& probe) const {
+  const char* held = keys_.data() + slot.key_at;
+  const std::size_t n = probe.key.size();
+  if (static_cast<unsigned char>(held[0]) != n) return false;
+  if (n > 16) return std::memcmp(held + 1, probe.key.data(), n) == 0;
+  if (n >= 8) return Word(held + 1) == probe.head && Word(held + 1 + n - 8) == probe.tail;
+  // The word read may run into the next key or the zero bytes after the last.
+  const std::uint64_t mask = n == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * n);
+  return (Word(held + 1) & mask) == probe.head;
+}
+
+inline const std::uint32_t* DirectoryLinkResolver::OutcomeTable::Find(const Probe& probe) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
+  for (std::size_t i = probe.hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.key_length == key.size() &&
-        std::string_view(keys_).substr(slot.key_at, slot.key_length) == key) {
-      return &slot.outcome;
-    }
+    if (slot.hash == probe.hash && Holds(slot, probe)) return &slot.outcome;
   }
   return nullptr;
 }
 
-void DirectoryLinkResolver::OutcomeTable::Add(std::string_view key, std::uint32_t hash,
-                                              std::uint32_t outcome) {
+void DirectoryLinkResolver::OutcomeTable::Add(const Probe& probe, std::uint32_t outcome) {
   // Linear probing stays short below three quarters full.
   if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = probe.hash & mask;
   while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
-  Slot& slot = slots_[i];
-  slot.key_at = static_cast<std::uint32_t>(keys_.size());
-  slot.key_length = static_cast<std::uint8_t>(key.size());
-  slot.outcome = outcome;
-  keys_.append(key);
+  const std::size_t at = keys_.size() - 8;
+  slots_[i] = Slot{probe.hash, static_cast<std::uint32_t>(at), outcome};
+  keys_.resize(at);
+  keys_.push_back(static_cast<char>(probe.key.size()));
+  keys_.append(probe.key);
+  keys_.append(8, '\0');
   ++used_;
 }
 
 void DirectoryLinkResolver::OutcomeTable::Clear() {
-  std::vector<Slot>().swap(slots_);
+  std::vector<Slot>(kFirstSlots).swap(slots_);
   used_ = 0;
-  std::string().swap(keys_);
+  std::string(8, '\0').swap(keys_);
 }
 
 void DirectoryLinkResolver::OutcomeTable::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+  std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.key_at == kEmpty) continue;
-    std::size_t i = KeyHash(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
+    std::size_t i = slot.hash & mask;
     while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
     slots_[i] = slot;
   }
@@ -170,6 +198,7 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
   first_link_[count] = static_cast<std::uint32_t>(link_outcomes_.size());
   prepared_ = true;
   position_ = 0;
+  last_body_ = nullptr;
   // Only the outcomes are wanted from here on.
   remembered_.Clear();
   directory.ReleasePrefixIndex();
@@ -177,13 +206,15 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
 
 // Topics are written in directory order, so the topic asked about stands at the position of
 // the one asked about last or after it: the walk over the directory is made once in all.
-const std::uint32_t* DirectoryLinkResolver::PreparedLinks(const TopicDirectory& directory,
-                                                          const TopicBody& body) {
+const std::uint32_t* DirectoryLinkResolver::FindPrepared(const TopicDirectory& directory,
+                                                         const TopicBody& body) {
   if (!prepared_ || directory.state() != state_) return nullptr;
   for (std::size_t pos = position_; pos < directory.count(); ++pos) {
     if (directory.at(pos).Body.get() == &body) {
       position_ = pos;
-      return link_outcomes_.data() + first_link_[pos];
+      last_body_ = &body;
+      last_links_ = link_outcomes_.data() + first_link_[pos];
+      return last_links_;
     }
   }
   return nullptr;
@@ -205,6 +236,7 @@ void DirectoryLinkResolver::Follow(const TopicDirectory& directory) {
   outcomes_.clear();
   report_keys_.clear();
   prepared_ = false;
+  last_body_ = nullptr;
   state_ = directory.state();
 }
 
@@ -214,8 +246,8 @@ void DirectoryLinkResolver::Follow(const TopicDirectory& directory) {
 std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
                                                 const TopicDirectory& directory) {
   Follow(directory);
-  const std::uint32_t hash = KeyHash(stored_key);
-  if (const std::uint32_t* known = remembered_.Find(stored_key, hash)) return *known;
+  const Probe probe(stored_key);
+  if (const std::uint32_t* known = remembered_.Find(probe)) return *known;
   Outcome outcome = Compute(stored_key, directory);
   if (outcome.Writes()) {
     outcome.key_at = static_cast<std::uint32_t>(report_keys_.size());
@@ -224,7 +256,7 @@ std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
   }
   const auto index = static_cast<std::uint32_t>(outcomes_.size());
   outcomes_.push_back(outcome);
-  remembered_.Add(stored_key, hash, index);
+  remembered_.Add(probe, index);
   return index;
 }
 
@@ -257,6 +289,24 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
                                                               const TopicDirectory& directory) {
   Outcome outcome;
   const NamePrefixIndex& index = directory.PrefixIndex();
+  // Most keys name a topic exactly and hold no quote: their upper-case form, made on the
+  // stack, finds that name, the leftmost of its equals, and nothing further applies.
+  {
+    std::array<char, 256> upper;
+    bool quote = false;
+    for (std::size_t i = 0; i < stored_key.size(); ++i) {
+      upper[i] = UpperChar(stored_key[i]);
+      quote |= stored_key[i] == '"';
+    }
+    if (!quote) {
+      const std::size_t j = index.FirstEqual(std::string_view(upper.data(), stored_key.size()));
+      if (j != NamePrefixIndex::kNone) {
+        outcome.chosen = static_cast<std::uint16_t>(j);
+        outcome.number = directory.at(j).Number;
+        return outcome;
+      }
+    }
+  }
   std::string s = UpperCopy(stored_key);
 
   // A key ending in "text" carries a qualifier: only topics whose title holds the text
@@ -274,8 +324,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   }
   const std::string key = s;  // the key as the fallbacks look at it
 
-  // Most keys name a topic exactly. The first pass then finds that name, the leftmost of
-  // its equals, with extra length 0, and nothing further applies.
+  // A key that ends in a lone quote looks for its name as the unquoted one would.
   if (qualifier.empty() && !outcome.format_error) {
     if (const std::size_t j = index.FirstEqual(s); j != NamePrefixIndex::kNone) {
       outcome.chosen = static_cast<std::uint16_t>(j);
@@ -283,6 +332,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
       return outcome;
     }
   }
+
   // Prefix passes: the whole key and the key without its last character end the search as
   // soon as either has a candidate; after that every shorter prefix down to two characters
   // is tried and the smallest extra length over all of them wins, the earliest on ties.
