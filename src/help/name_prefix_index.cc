@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "text/text_hash.h"
 #include "text/upper_case.h"
@@ -33,9 +34,14 @@ bool Begins(std::string_view name, std::string_view prefix) {
 // The first eight bytes as a number whose order is theirs: the first byte most significant,
 // missing bytes 0. Two texts whose numbers differ order as the numbers do.
 std::uint64_t Prefix(std::string_view text) {
+  if (text.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    return __builtin_bswap64(word);
+  }
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
   }
   return prefix;
 }

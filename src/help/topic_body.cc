@@ -80,7 +80,7 @@ void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
 constexpr std::size_t kFirstKeys = 16;
 constexpr std::size_t kFirstKeyBytes = 256;
 
-void LinkTargetList::Insert(const Text255& key, std::size_t n) {
+void LinkTargetList::InsertElsewhere(std::string_view key, std::size_t n) {
   const std::size_t count = count_;
   if (n > count) Fatal(kErrorListPosition, "LinkTargetList.Insert");
   CheckRoom(count, "LinkTargetList.Insert");
@@ -101,7 +101,7 @@ void LinkTargetList::Insert(const Text255& key, std::size_t n) {
     std::memmove(bytes + start + length, bytes + start, size_ - start);
     std::memmove(ends + at + 1, ends + at, 4 * (count - at));
   }
-  CopyShort(bytes + start, key.view().data(), length);
+  CopyShort(bytes + start, key.data(), length);
   ends[at] = start + length;
   for (std::size_t k = at + 1; k <= count; ++k) ends[k] += length;
   ++count_;

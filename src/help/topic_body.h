@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "text/limits.h"
 #include "text/marks.h"
+#include "text/short_copy.h"
 #include "text/text255.h"
 
 namespace wrenbic {
@@ -26,9 +28,20 @@ class LinkTargetList {
     return std::string_view(Bytes() + start, ends[k] - start);
   }
   // Inserts at position size() - n; n = 0 appends. Error 213 when n > size(), error 214
-  // when the list is full.
-  void Insert(const Text255& key, std::size_t n);
-  void InsertFirst(const Text255& key) { Insert(key, size()); }
+  // when the list is full. A key is cut to 255 characters. Appending within the room held,
+  // what nearly every link does, is done inline.
+  void Insert(std::string_view key, std::size_t n) {
+    if (key.size() > Text255::kMax) key = key.substr(0, Text255::kMax);
+    const auto length = static_cast<std::uint32_t>(key.size());
+    if (n == 0 && count_ < key_room_ && size_ + length <= byte_room_ && count_ < kMaxListEntries) {
+      CopyShort(Bytes() + size_, key.data(), length);
+      size_ += length;
+      Ends()[count_++] = size_;
+      return;
+    }
+    InsertElsewhere(key, n);
+  }
+  void InsertFirst(std::string_view key) { Insert(key, size()); }
   // Appends keys first .. first + count - 1 of `from`, in their order. The caller makes
   // sure that the list has room for them.
   void AppendFrom(const LinkTargetList& from, std::size_t first, std::size_t count);
@@ -58,6 +71,8 @@ class LinkTargetList {
   std::uint32_t* Ends() { return reinterpret_cast<std::uint32_t*>(block_.get()); }
   const char* Bytes() const { return block_.get() + 4 * std::size_t{key_room_}; }
   char* Bytes() { return block_.get() + 4 * std::size_t{key_room_}; }
+  // Insert for a key that goes before others or needs more room.
+  void InsertElsewhere(std::string_view key, std::size_t n);
   // Moves the list into a block of the given room (at least what it holds).
   void Regrow(std::size_t key_room, std::size_t byte_room);
 
@@ -176,8 +191,8 @@ struct TopicBody {
   void AppendLine(std::string_view text);
   void SetTitle(const Text255& text) { Title = text; }
   void SetSubtitle(const Text255& text) { Subtitle = text; }
-  void AddLinkTarget(const Text255& text, std::size_t n) { LinkTargets.Insert(text, n); }
-  void AddLinkTargetFirst(const Text255& text) { LinkTargets.InsertFirst(text); }
+  void AddLinkTarget(std::string_view text, std::size_t n) { LinkTargets.Insert(text, n); }
+  void AddLinkTargetFirst(std::string_view text) { LinkTargets.InsertFirst(text); }
 };
 
 // A registered topic: its name (the directory's sort key), its number (0 until the document

@@ -92,6 +92,8 @@ class TopicDirectory {
   }
   [[noreturn]] static void OutOfRange(std::string_view where);
   void Sort() const;
+  void SortByPrefix(std::size_t from) const;
+  static std::uint64_t RadixKey(const Slot& slot) { return slot.absent ? 0 : slot.prefix; }
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order

@@ -378,6 +378,37 @@ struct NaiveResolver {
   }
 };
 
+// Keys are told apart by the words that cover them: keys that are prefixes of one another,
+// that differ in one byte anywhere, or that hold zero bytes each keep an outcome of their
+// own, however many links share a topic.
+TEST(LinkResolver, KeysAlikeInTheirBytesFindTheirOwnTopics) {
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTU";
+  std::vector<std::string> names;
+  for (std::size_t n = 2; n <= text.size(); ++n) {
+    names.push_back(text.substr(0, n));
+    std::string changed = names.back();
+    changed[n / 2] = 'z';
+    names.push_back(changed);
+  }
+  names.push_back(std::string("AB\0", 3));
+  names.push_back(std::string("AB\0\0", 4));
+  std::vector<Named> topics;
+  for (const std::string& name : names) topics.push_back({name});
+  auto dir = MakeDirectory(topics);
+  TopicBody& body = *dir->at(0).Body;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) body.AddLinkTarget(name, 0);
+  }
+  StringConsole console;
+  DirectoryLinkResolver resolver(console);
+  resolver.Prepare(*dir);
+  for (std::size_t k = 0; k < body.LinkTargets.size(); ++k) {
+    const std::string& name = names[k % names.size()];
+    EXPECT_EQ(resolver.Resolve(k, *dir, body), NumberOf(*dir, name)) << k;
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
 TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
   std::mt19937 rng(4711);
   const std::string alphabet = "21AbPxX4\" #";
