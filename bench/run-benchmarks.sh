@@ -9,6 +9,10 @@
 #   - the same list tripled (every input file three times over), WRENBIC_THREADS=0 and
 #     default in turns with its cat copy: the cost per input byte and the bytes read per input
 #     byte, each beside the list's;
+#   - beside cat, the least a conversion can cost (bench/copy_floor): the inputs read in
+#     128 KiB blocks, their lines found with memchr and copied out to the document's size,
+#     once into a new file and once replaced as the converter replaces its outputs (written
+#     under a temporary name, flushed, renamed over the old file);
 #   - the pathological inputs, through bench/conversion_bench.
 # The targets are printed next to the figures; nothing here fails when one is missed.
 #
@@ -44,7 +48,7 @@ if [ -z "$wrenbic" ]; then
   # Build the converter and the benchmark program; show the log only when that fails.
   log="$(mktemp "${TMPDIR:-/tmp}/wrenbic-build.XXXXXX")"
   if ! { [ -f "$build/CMakeCache.txt" ] || (cd "$repo" && cmake --preset bench -B "$build"); } \
-    > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic conversion_bench >> "$log" 2>&1; then
+    > "$log" 2>&1 || ! cmake --build "$build" --target wrenbic conversion_bench copy_floor >> "$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "building in $build failed (log: $log)" >&2
     exit 1
@@ -64,7 +68,10 @@ for f in "$release"/*; do
 done
 chmod -R u+w "$scratch"
 
-python3 - "$wrenbic" "$scratch" "$runs" <<'PYTHON'
+floor="$build/bench/copy_floor"
+[ -x "$floor" ] || floor=""
+
+python3 - "$wrenbic" "$scratch" "$runs" "$floor" <<'PYTHON'
 import hashlib
 import os
 import statistics
@@ -72,7 +79,7 @@ import subprocess
 import sys
 import time
 
-wrenbic, scratch, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+wrenbic, scratch, runs, floor = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 if runs < 1:
     sys.exit("RUNS must be at least 1")
 
@@ -84,7 +91,7 @@ allowed = sorted(os.sched_getaffinity(0))
 
 def inputs(folder):
     # Every file in the folder is an input of the file plan; the run writes only these.
-    outputs = {"intwin.rtf", "incomplt.log", "topics.swp"}
+    outputs = {"intwin.rtf", "incomplt.log", "topics.swp", "copy_floor.out"}
     return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n not in outputs)
 
 
@@ -145,7 +152,8 @@ def measure(name, settings):
     files = inputs(folder)
     size = sum(os.path.getsize(f) for f in files)
     copy = os.path.join(scratch, name + ".cat")
-    figures = {key: [] for key, *_ in settings + [("cat",)]}
+    floors = [("floor", [floor]), ("floor-replace", [floor, "--replace"])] if floor else []
+    figures = {key: [] for key, *_ in settings + [("cat",)] + floors}
     reference, differences = None, []
     for i in range(runs + 1):  # the first round warms the caches and is not counted
         for key, label, env, processors in settings:
@@ -170,6 +178,11 @@ def measure(name, settings):
             run = timed(["cat", *files], folder, out)
         if i > 0:
             figures["cat"].append(run)
+        document = str(os.path.getsize(os.path.join(folder, "intwin.rtf")))
+        for key, program in floors:
+            run = timed([*program, document, *files], folder, subprocess.DEVNULL)
+            if i > 0:
+                figures[key].append(run)
     # Peak memory, measured apart in one more round.
     for key, label, env, processors in settings:
         rss = peak_rss_kb([wrenbic], folder, env, processors)
@@ -179,7 +192,13 @@ def measure(name, settings):
         rss = peak_rss_kb(["cat", *files], folder)
     for run in figures["cat"]:
         run["rss"] = rss
+    for key, program in floors:
+        rss = peak_rss_kb([*program, document, *files], folder)
+        for run in figures[key]:
+            run["rss"] = rss
     os.remove(copy)
+    if floors:
+        os.remove(os.path.join(folder, "copy_floor.out"))
     return {"figures": figures, "differences": differences, "bytes": size, "files": len(files),
             "exit code": reference["exit code"]}
 
@@ -201,7 +220,11 @@ def show(title, result, settings):
     print(f"{title}: {result['files']} input files, {result['bytes'] / 1e6:.2f} MB, "
           f"medians of {runs} rounds (exit code {result['exit code']}):")
     print(f"  {'':40} {'wall ms':>8} {'CPU ms':>8} {'/ cat':>6} {'peak MB':>8} {'read/in':>8}")
-    for key, label, *_ in settings + [("cat", "cat copy of the same inputs")]:
+    rows = settings + [("cat", "cat copy of the same inputs")]
+    if "floor" in result["figures"]:
+        rows += [("floor", "least copy to the document's size"),
+                 ("floor-replace", "the same, flushed and renamed over")]
+    for key, label, *_ in rows:
         print(f"  {label:40} {med(result, key, 'wall') * 1e3:8.1f} "
               f"{med(result, key, 'cpu') * 1e3:8.1f} {ratio(result, key, 'cat'):6.2f} "
               f"{med(result, key, 'rss') / 1024:8.1f} "
