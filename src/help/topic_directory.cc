@@ -138,7 +138,7 @@ void TopicDirectory::Sort() const {
   index_.Reset();
 }
 
-const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
+const NamePrefixIndex& TopicDirectory::BuildPrefixIndex() const {
   Sort();
   if (!index_.built()) {
     std::vector<std::string_view> names;

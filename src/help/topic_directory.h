@@ -41,7 +41,9 @@ class TopicDirectory {
   std::string_view UpperName(std::size_t pos) const;
 
   // The prefix index over the sorted names, built on first use after a change.
-  const NamePrefixIndex& PrefixIndex() const;
+  const NamePrefixIndex& PrefixIndex() const {
+    return sorted_ == entries_.size() && index_.built() ? index_ : BuildPrefixIndex();
+  }
   // Gives the prefix index's memory back, for a user that needs it no more; it is built
   // again when next asked for.
   void ReleasePrefixIndex() const { index_.Reset(); }
@@ -92,6 +94,7 @@ class TopicDirectory {
   }
   [[noreturn]] static void OutOfRange(std::string_view where);
   void Sort() const;
+  const NamePrefixIndex& BuildPrefixIndex() const;
   void SortByPrefix(std::size_t from) const;
   static std::uint64_t RadixKey(const Slot& slot) { return slot.absent ? 0 : slot.prefix; }
   mutable std::vector<Slot> entries_;
