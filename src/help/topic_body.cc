@@ -37,8 +37,12 @@ struct SpareBlock {
     return std::make_unique_for_overwrite<T[]>(want);
   }
   // Keeps a block given back when it is the larger and not too large; frees it otherwise.
-  void Give(std::unique_ptr<T[]> given, std::size_t given_room) {
-    if (!given || given_room <= room || given_room * sizeof(T) > kSpareMost) return;
+  // With `usual`, the room most lists ask for first, a spare block too large to be taken for
+  // that gives way to the block given back, so that one large list does not leave the
+  // many small ones to allocate.
+  void Give(std::unique_ptr<T[]> given, std::size_t given_room, std::size_t usual = 0) {
+    if (!given || given_room * sizeof(T) > kSpareMost) return;
+    if (given_room <= room && (usual == 0 || room <= kSpareWaste * usual)) return;
     block = std::move(given);
     room = given_room;
   }
@@ -49,6 +53,11 @@ thread_local SpareBlock<char> spare_line_bytes;
 thread_local SpareBlock<std::uint32_t> spare_line_starts;
 
 }  // namespace
+
+// The first room of a list of link targets: most topics with links hold a few dozen, and a
+// smaller start would cost them several growth steps, each a new block and a copy.
+constexpr std::size_t kFirstKeys = 16;
+constexpr std::size_t kFirstKeyBytes = 256;
 
 void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
   key_room = std::max<std::size_t>(key_room, count_);
@@ -69,16 +78,11 @@ void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
     if (count_ > 0) std::memcpy(block.get(), block_.get(), 4 * std::size_t{count_});
     if (size_ > 0) std::memcpy(block.get() + 4 * key_room, Bytes(), size_);
   }
-  spare_link_block.Give(std::move(block_), old_room);
+  spare_link_block.Give(std::move(block_), old_room, 4 * kFirstKeys + kFirstKeyBytes);
   block_ = std::move(block);
   key_room_ = static_cast<std::uint32_t>(key_room);
   byte_room_ = static_cast<std::uint32_t>(byte_room);
 }
-
-// The first room of a list of link targets: most topics with links hold a few dozen, and a
-// smaller start would cost them several growth steps, each a new block and a copy.
-constexpr std::size_t kFirstKeys = 16;
-constexpr std::size_t kFirstKeyBytes = 256;
 
 void LinkTargetList::InsertElsewhere(std::string_view key, std::size_t n) {
   const std::size_t count = count_;
