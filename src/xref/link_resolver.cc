@@ -103,7 +103,7 @@ std::uint64_t ShortWord(const char* p, std::size_t n) {
 
 // A longer key is hashed by all its bytes, so that keys alike at both ends cannot crowd one
 // place of the table.
-DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
+inline DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
   const std::size_t n = k.size();
   if (n > 16) {
     hash = TextHash(k);
@@ -182,20 +182,24 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
     const TopicBody* body = directory.at(i).Body.get();
     if (body != nullptr) links += body->LinkTargets.size();
   }
-  link_outcomes_.clear();
-  link_outcomes_.reserve(links);
+  link_outcomes_.resize(links);
   first_link_.assign(count + 1, 0);
+  std::uint32_t* out = link_outcomes_.data();
+  std::size_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
     directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
-    first_link_[i] = static_cast<std::uint32_t>(link_outcomes_.size());
+    first_link_[i] = static_cast<std::uint32_t>(at);
     const TopicBody* body = directory.at(i).Body.get();
     if (body == nullptr) continue;
     const LinkTargetList& targets = body->LinkTargets;
+    // Most links repeat a key met before: their outcome is a probe of the table away.
     for (std::size_t k = 0; k < targets.size(); ++k) {
-      link_outcomes_.push_back(Remembered(targets[k], directory));
+      const Probe probe(targets[k]);
+      const std::uint32_t* known = remembered_.Find(probe);
+      out[at++] = known != nullptr ? *known : Learn(probe, directory);
     }
   }
-  first_link_[count] = static_cast<std::uint32_t>(link_outcomes_.size());
+  first_link_[count] = static_cast<std::uint32_t>(at);
   prepared_ = true;
   position_ = 0;
   last_body_ = nullptr;
@@ -248,6 +252,11 @@ std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
   Follow(directory);
   const Probe probe(stored_key);
   if (const std::uint32_t* known = remembered_.Find(probe)) return *known;
+  return Learn(probe, directory);
+}
+
+std::uint32_t DirectoryLinkResolver::Learn(const Probe& probe, const TopicDirectory& directory) {
+  const std::string_view stored_key = probe.key;
   Outcome outcome = Compute(stored_key, directory);
   if (outcome.Writes()) {
     outcome.key_at = static_cast<std::uint32_t>(report_keys_.size());

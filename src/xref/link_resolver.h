@@ -97,6 +97,8 @@ class DirectoryLinkResolver : public LinkResolver {
   void Follow(const TopicDirectory& directory);
   // The index of the outcome of `stored_key`, worked out when the key is new.
   std::uint32_t Remembered(std::string_view stored_key, const TopicDirectory& directory);
+  // Works out the outcome of a key the table does not hold, and adds it.
+  std::uint32_t Learn(const Probe& probe, const TopicDirectory& directory);
   // The outcome indexes of the links of `body`, when Prepare worked them out: null when
   // it did not.
   const std::uint32_t* PreparedLinks(const TopicDirectory& directory, const TopicBody& body) {
