@@ -83,7 +83,7 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   const std::size_t mask = equal_.size() - 1;
   for (std::size_t pos = absent_; pos < count_; ++pos) {
     if (pos > absent_ && UpperName(pos) == UpperName(pos - 1)) continue;
-    std::size_t i = TextHash(UpperName(pos)) & mask;
+    std::size_t i = QuickTextHash(UpperName(pos)) & mask;
     while (equal_[i] != kFree) i = (i + 1) & mask;
     equal_[i] = static_cast<std::uint16_t>(pos);
   }
@@ -93,7 +93,7 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
 std::size_t NamePrefixIndex::FirstEqual(std::string_view upper) const {
   if (equal_.empty()) return kNone;
   const std::size_t mask = equal_.size() - 1;
-  for (std::size_t i = TextHash(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
+  for (std::size_t i = QuickTextHash(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
     if (UpperName(equal_[i]) == upper) return equal_[i];
   }
   return kNone;

@@ -84,41 +84,17 @@ std::uint64_t Word(const char* p) {
   return w;
 }
 
-// The bytes of a key shorter than eight as a word, the first byte lowest, zero beyond the
-// key; made from loads that stay within the key.
-std::uint64_t ShortWord(const char* p, std::size_t n) {
-  if (n >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);
-    return std::uint64_t{low} | std::uint64_t{high} << (8 * (n - 4));
-  }
-  if (n == 0) return 0;
-  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
-}
-
 }  // namespace
 
-// A longer key is hashed by all its bytes, so that keys alike at both ends cannot crowd one
-// place of the table.
 inline DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
-  const std::size_t n = k.size();
-  if (n > 16) {
+  if (k.size() > 16) {
     hash = TextHash(k);
     return;
   }
-  if (n >= 8) {
-    head = Word(k.data());
-    tail = Word(k.data() + n - 8);
-  } else {
-    head = ShortWord(k.data(), n);
-  }
-  std::uint64_t h = head * 0x9E3779B97F4A7C15ull ^ std::rotl(tail * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  hash = static_cast<std::uint32_t>(h >> 32);
+  const TextWords words = WordsOf(k);
+  head = words.head;
+  tail = words.tail;
+  hash = WordsHash(words, k.size());
 }
 
 bool DirectoryLinkResolver::OutcomeTable::Holds(const Slot& slot, const Probe& probe) const {
