@@ -18,8 +18,8 @@ std::uint32_t MappedTextHash(std::string_view text, Map map) {
   return h;
 }
 
-// FNV-1a over the text's bytes: the hash of the used names' table, and of long texts in
-// the tables that hash short ones by their words.
+// FNV-1a over the text's bytes: the hash of long texts in the tables that hash short ones
+// by their words.
 inline std::uint32_t TextHash(std::string_view text) {
   return MappedTextHash(text, [](char c) { return c; });
 }
@@ -54,7 +54,8 @@ inline TextWords WordsOf(std::string_view text) {
   return w;
 }
 inline std::uint32_t WordsHash(TextWords w, std::size_t n) {
-  std::uint64_t h = w.head * 0x9E3779B97F4A7C15ull ^ std::rotl(w.tail * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
+  std::uint64_t h =
+      w.head * 0x9E3779B97F4A7C15ull ^ std::rotl(w.tail * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
   return static_cast<std::uint32_t>(h >> 32);
