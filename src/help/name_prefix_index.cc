@@ -91,9 +91,13 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
 }
 
 std::size_t NamePrefixIndex::FirstEqual(std::string_view upper) const {
+  return FirstEqual(upper, QuickTextHash(upper));
+}
+
+std::size_t NamePrefixIndex::FirstEqual(std::string_view upper, std::uint32_t hash) const {
   if (equal_.empty()) return kNone;
   const std::size_t mask = equal_.size() - 1;
-  for (std::size_t i = QuickTextHash(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
+  for (std::size_t i = hash & mask; equal_[i] != kFree; i = (i + 1) & mask) {
     if (UpperName(equal_[i]) == upper) return equal_[i];
   }
   return kNone;

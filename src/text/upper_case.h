@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ inline constexpr std::array<unsigned char, 256> UpperTable = MakeUpperTable();
 inline unsigned char UpperChar(unsigned char c) { return UpperTable[c]; }
 inline char UpperChar(char c) {
   return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+}
+
+// The upper-case form of eight bytes taken as one word, when none of them is 0x80 or above:
+// then only a-z change, which a few word operations find. False (and *out unchanged) when
+// a byte is 0x80 or above.
+inline bool UpperAsciiWord(std::uint64_t w, std::uint64_t* out) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  if ((w & kHigh) != 0) return false;
+  const std::uint64_t from_a = w + 0x1F1F1F1F1F1F1F1Full;  // the high bit set from 'a' on
+  const std::uint64_t past_z = w + 0x0505050505050505ull;  // the high bit set past 'z'
+  *out = w - (((from_a ^ past_z) & kHigh) >> 2);
+  return true;
 }
 
 // A copy of s with every character replaced by its UpperTable entry.

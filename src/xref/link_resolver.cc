@@ -77,6 +77,12 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
+// True when a byte of the word is a quote.
+bool HasQuote(std::uint64_t w) {
+  const std::uint64_t x = w ^ 0x2222222222222222ull;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 // Eight bytes from `p` as a word, the first byte lowest.
 std::uint64_t Word(const char* p) {
   std::uint64_t w;
@@ -274,17 +280,19 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
                                                               const TopicDirectory& directory) {
   Outcome outcome;
   const NamePrefixIndex& index = directory.PrefixIndex();
-  // Most keys name a topic exactly and hold no quote: their upper-case form, made on the
-  // stack, finds that name, the leftmost of its equals, and nothing further applies.
-  {
-    std::array<char, 256> upper;
-    bool quote = false;
-    for (std::size_t i = 0; i < stored_key.size(); ++i) {
-      upper[i] = UpperChar(stored_key[i]);
-      quote |= stored_key[i] == '"';
-    }
-    if (!quote) {
-      const std::size_t j = index.FirstEqual(std::string_view(upper.data(), stored_key.size()));
+  // Most keys are short, plain, hold no quote and name a topic exactly: their upper-case
+  // form, made and hashed by the two words that cover them, finds that name, the leftmost of
+  // its equals, and nothing further applies.
+  if (std::uint64_t head = 0, tail = 0; stored_key.size() <= 16) {
+    const TextWords words = WordsOf(stored_key);
+    if (UpperAsciiWord(words.head, &head) && UpperAsciiWord(words.tail, &tail) &&
+        !HasQuote(words.head) && !HasQuote(words.tail)) {
+      const std::size_t n = stored_key.size();
+      std::array<char, 16> upper;
+      std::memcpy(upper.data(), &head, 8);
+      if (n >= 8) std::memcpy(upper.data() + n - 8, &tail, 8);
+      const std::size_t j =
+          index.FirstEqual(std::string_view(upper.data(), n), WordsHash({head, tail}, n));
       if (j != NamePrefixIndex::kNone) {
         outcome.chosen = static_cast<std::uint16_t>(j);
         outcome.number = directory.at(j).Number;
@@ -309,7 +317,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   }
   const std::string key = s;  // the key as the fallbacks look at it
 
-  // A key that ends in a lone quote looks for its name as the unquoted one would.
+  // Other keys without a qualifier look for their name exactly here.
   if (qualifier.empty() && !outcome.format_error) {
     if (const std::size_t j = index.FirstEqual(s); j != NamePrefixIndex::kNone) {
       outcome.chosen = static_cast<std::uint16_t>(j);
