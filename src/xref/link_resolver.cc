@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/run_stop.h"
+#include "text/short_copy.h"
 #include "text/text_hash.h"
 #include "text/upper_case.h"
 
@@ -131,11 +132,18 @@ void DirectoryLinkResolver::OutcomeTable::Add(const Probe& probe, std::uint32_t 
   while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
   const std::size_t at = keys_.size() - 8;
   slots_[i] = Slot{probe.hash, static_cast<std::uint32_t>(at), outcome};
-  keys_.resize(at);
-  keys_.push_back(static_cast<char>(probe.key.size()));
-  keys_.append(probe.key);
-  keys_.append(8, '\0');
+  // The eight zero bytes after the last key become this key's, and eight more follow it.
+  const std::size_t n = probe.key.size();
+  keys_.resize(at + 1 + n + 8);
+  char* held = keys_.data() + at;
+  held[0] = static_cast<char>(n);
+  CopyShort(held + 1, probe.key.data(), n);
+  std::memset(held + 1 + n, 0, 8);
   ++used_;
+}
+
+void DirectoryLinkResolver::OutcomeTable::Reserve(std::size_t keys) {
+  while (4 * keys > 3 * slots_.size() && slots_.size() < kMostSlots) Grow();
 }
 
 void DirectoryLinkResolver::OutcomeTable::Clear() {
@@ -164,6 +172,9 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
     const TopicBody* body = directory.at(i).Body.get();
     if (body != nullptr) links += body->LinkTargets.size();
   }
+  // About one link in four has a key of its own.
+  remembered_.Reserve(links / 4);
+  outcomes_.reserve(outcomes_.size() + links / 4);
   link_outcomes_.resize(links);
   first_link_.assign(count + 1, 0);
   std::uint32_t* out = link_outcomes_.data();
@@ -206,8 +217,21 @@ const std::uint32_t* DirectoryLinkResolver::FindPrepared(const TopicDirectory& d
   return nullptr;
 }
 
+// The link of the topic asked about last, prepared and silent, is an array lookup; every
+// other case takes the longer way.
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
+  if (&body == last_body_ && k < body.LinkTargets.size() && prepared_ &&
+      directory.state() == state_) {
+    const Outcome& outcome = outcomes_[last_links_[k]];
+    if (!outcome.Writes()) return outcome.number;
+  }
+  return ResolveElsewhere(k, directory, body);
+}
+
+std::uint16_t DirectoryLinkResolver::ResolveElsewhere(std::size_t k,
+                                                      const TopicDirectory& directory,
+                                                      const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
   const std::uint32_t* prepared = PreparedLinks(directory, body);
   const Outcome& outcome =

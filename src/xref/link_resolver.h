@@ -68,6 +68,9 @@ class DirectoryLinkResolver : public LinkResolver {
     const std::uint32_t* Find(const Probe& probe) const;
     // Adds a key that the table does not hold.
     void Add(const Probe& probe, std::uint32_t outcome);
+    // Makes room for `keys` keys in all, up to kMostSlots slots, so that the table need not
+    // grow while they come.
+    void Reserve(std::size_t keys);
     // Forgets every key and gives the memory back, keeping the smallest table.
     void Clear();
 
@@ -81,6 +84,7 @@ class DirectoryLinkResolver : public LinkResolver {
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
     static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kMostSlots = 65536;  // what Reserve goes up to
     static_assert(sizeof(Slot) == 12);
     bool Holds(const Slot& slot, const Probe& probe) const;
     void Grow();
@@ -106,6 +110,8 @@ class DirectoryLinkResolver : public LinkResolver {
     return FindPrepared(directory, body);
   }
   const std::uint32_t* FindPrepared(const TopicDirectory& directory, const TopicBody& body);
+  [[gnu::noinline]] std::uint16_t ResolveElsewhere(std::size_t k, const TopicDirectory& directory,
+                                                   const TopicBody& body);
 
   Console& console_;
   std::uint64_t state_ = 0;  // the directory state the outcomes belong to
