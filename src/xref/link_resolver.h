@@ -110,6 +110,8 @@ class DirectoryLinkResolver : public LinkResolver {
     return FindPrepared(directory, body);
   }
   const std::uint32_t* FindPrepared(const TopicDirectory& directory, const TopicBody& body);
+  // Resolve for all but a silent prepared link of the body asked about last; out of line, so
+  // that the common case stays short.
   [[gnu::noinline]] std::uint16_t ResolveElsewhere(std::size_t k, const TopicDirectory& directory,
                                                    const TopicBody& body);
 
