@@ -54,16 +54,43 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   absent_ = std::min(absent, count_);
   std::size_t total = 0;
   for (std::string_view name : names) total += name.size();
-  bytes_.resize(total);
-  starts_.reserve(count_ + 1);
-  prefixes_.reserve(count_);
+  // Eight bytes more, as a short name is written as a whole word.
+  bytes_.resize(total + 8);
+  starts_.resize(count_ + 1);
+  prefixes_.resize(count_);
+  // At most half full; equal names are neighbours, so only the first of them goes in.
+  equal_.assign(std::bit_ceil(std::max<std::size_t>(2 * (count_ - absent_), 16)), kFree);
+  const std::size_t mask = equal_.size() - 1;
   std::size_t at = 0;
-  for (std::string_view name : names) {
-    starts_.push_back(static_cast<std::uint32_t>(at));
-    for (const char c : name) bytes_[at++] = UpperChar(c);
+  for (std::size_t pos = 0; pos < count_; ++pos) {
+    const std::string_view name = names[pos];
+    const std::size_t n = name.size();
+    char* upper = bytes_.data() + at;
+    starts_[pos] = static_cast<std::uint32_t>(at);
+    std::uint32_t hash = 0;
+    // A name of up to sixteen plain characters is upper-cased a word at a time, and its
+    // number and hash come from those words.
+    if (TextWords words = WordsOf(name); n <= 16 && UpperAsciiWord(words.head, &words.head) &&
+                                         UpperAsciiWord(words.tail, &words.tail)) {
+      std::memcpy(upper, &words.head, 8);
+      if (n > 8) std::memcpy(upper + n - 8, &words.tail, 8);
+      prefixes_[pos] = __builtin_bswap64(words.head);
+      hash = WordsHash(words, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) upper[i] = UpperChar(name[i]);
+      prefixes_[pos] = Prefix(std::string_view(upper, n));
+      hash = QuickTextHash(std::string_view(upper, n));
+    }
+    at += n;
+    starts_[pos + 1] = static_cast<std::uint32_t>(at);
+    if (pos < absent_ || (pos > absent_ && prefixes_[pos] == prefixes_[pos - 1] &&
+                          UpperName(pos) == UpperName(pos - 1))) {
+      continue;
+    }
+    std::size_t i = hash & mask;
+    while (equal_[i] != kFree) i = (i + 1) & mask;
+    equal_[i] = static_cast<std::uint16_t>(pos);
   }
-  starts_.push_back(static_cast<std::uint32_t>(at));
-  for (std::size_t i = 0; i < count_; ++i) prefixes_.push_back(Prefix(UpperName(i)));
   // by_first_byte_[b]: the first position from which the names' first bytes are b or more.
   std::size_t pos = absent_;
   for (std::size_t b = 0; b < 256; ++b) {
@@ -78,15 +105,6 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
     tree_[count_ + i] = static_cast<std::uint32_t>(Length(i) << 16 | i);
   }
   for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
-  // At most half full; equal names are neighbours, so only the first of them goes in.
-  equal_.assign(std::bit_ceil(std::max<std::size_t>(2 * (count_ - absent_), 16)), kFree);
-  const std::size_t mask = equal_.size() - 1;
-  for (std::size_t pos = absent_; pos < count_; ++pos) {
-    if (pos > absent_ && UpperName(pos) == UpperName(pos - 1)) continue;
-    std::size_t i = QuickTextHash(UpperName(pos)) & mask;
-    while (equal_[i] != kFree) i = (i + 1) & mask;
-    equal_[i] = static_cast<std::uint16_t>(pos);
-  }
   built_ = true;
 }
 
