@@ -411,9 +411,14 @@ TEST(LinkResolver, KeysAlikeInTheirBytesFindTheirOwnTopics) {
 
 TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
   std::mt19937 rng(4711);
-  const std::string alphabet = "21AbPxX4\" #";
+  // Letters of both cases, Cyrillic ones among them, so that plain and other names and keys
+  // both occur.
+  const std::string alphabet =
+      "21AbPxX4\" #\xA0\x80"
+      "a";
   // Every other round, names and keys begin with a common stem of six to eight characters,
-  // so that they tie on their first eight bytes and differ after them.
+  // so that they tie on their first eight bytes and differ after them; some are longer than
+  // sixteen.
   bool stems = false;
   auto random_text = [&](int max_len) {
     std::string t = stems ? std::string("21AbPx\"#").substr(0, 6 + rng() % 3) : "";
@@ -427,12 +432,12 @@ TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
     stems = round % 2 == 1;
     std::vector<Named> topics;
     const int n = int(rng() % 30);
-    for (int i = 0; i < n; ++i) topics.push_back({random_text(7), random_text(3)});
+    for (int i = 0; i < n; ++i) topics.push_back({random_text(10), random_text(3)});
     if (rng() % 2) topics.push_back({"INT 21", ""});
     if (rng() % 2) topics.push_back({"Ports", ""});
     auto dir = MakeDirectory(topics);
     for (int probe = 0; probe < 30; ++probe) {
-      const std::string key = random_text(8);
+      const std::string key = random_text(10);
       TopicBody holder = Holder(key);
       NaiveResolver naive;
       console.Clear();
