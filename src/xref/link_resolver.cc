@@ -105,7 +105,7 @@ inline DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
 }
 
 bool DirectoryLinkResolver::OutcomeTable::Holds(const Slot& slot, const Probe& probe) const {
-  const char* held = keys_.data() + slot.key_at;
+  const char* held = keys_.get() + slot.key_at;
   const std::size_t n = probe.key.size();
   if (static_cast<unsigned char>(held[0]) != n) return false;
   if (n > 16) return std::memcmp(held + 1, probe.key.data(), n) == 0;
@@ -130,15 +130,23 @@ void DirectoryLinkResolver::OutcomeTable::Add(const Probe& probe, std::uint32_t 
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = probe.hash & mask;
   while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
-  const std::size_t at = keys_.size() - 8;
+  const std::size_t at = keys_size_ - 8;
   slots_[i] = Slot{probe.hash, static_cast<std::uint32_t>(at), outcome};
   // The eight zero bytes after the last key become this key's, and eight more follow it.
   const std::size_t n = probe.key.size();
-  keys_.resize(at + 1 + n + 8);
-  char* held = keys_.data() + at;
+  keys_size_ = at + 1 + n + 8;
+  if (keys_size_ > keys_room_) {
+    const std::size_t room = std::max(2 * keys_room_, keys_size_);
+    auto keys = std::make_unique_for_overwrite<char[]>(room);
+    std::memcpy(keys.get(), keys_.get(), at);
+    keys_ = std::move(keys);
+    keys_room_ = room;
+  }
+  char* held = keys_.get() + at;
   held[0] = static_cast<char>(n);
   CopyShort(held + 1, probe.key.data(), n);
-  std::memset(held + 1 + n, 0, 8);
+  const std::uint64_t zero = 0;
+  std::memcpy(held + 1 + n, &zero, 8);
   ++used_;
 }
 
@@ -149,7 +157,9 @@ void DirectoryLinkResolver::OutcomeTable::Reserve(std::size_t keys) {
 void DirectoryLinkResolver::OutcomeTable::Clear() {
   std::vector<Slot>(kFirstSlots).swap(slots_);
   used_ = 0;
-  std::string(8, '\0').swap(keys_);
+  keys_room_ = kFirstKeyBytes;
+  keys_ = std::make_unique<char[]>(keys_room_);  // zero bytes: the eight after no key
+  keys_size_ = 8;
 }
 
 void DirectoryLinkResolver::OutcomeTable::Grow() {

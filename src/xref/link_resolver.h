@@ -84,6 +84,7 @@ class DirectoryLinkResolver : public LinkResolver {
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
     static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kFirstKeyBytes = 4096;
     static constexpr std::size_t kMostSlots = 65536;  // what Reserve goes up to
     static_assert(sizeof(Slot) == 12);
     bool Holds(const Slot& slot, const Probe& probe) const;
@@ -93,7 +94,9 @@ class DirectoryLinkResolver : public LinkResolver {
     std::size_t used_ = 0;
     // The keys back to back, each after its length byte, and eight zero bytes after the last
     // so that a short key can be read as a whole word.
-    std::string keys_;
+    std::unique_ptr<char[]> keys_;
+    std::size_t keys_size_ = 0;
+    std::size_t keys_room_ = 0;
   };
   static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
   void Write(const Outcome& outcome, const TopicDirectory& directory, const TopicBody& body);
