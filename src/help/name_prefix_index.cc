@@ -70,10 +70,7 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
     std::uint32_t hash = 0;
     // A name of up to sixteen plain characters is upper-cased a word at a time, and its
     // number and hash come from those words.
-    if (TextWords words = WordsOf(name); n <= 16 && UpperAsciiWord(words.head, &words.head) &&
-                                         UpperAsciiWord(words.tail, &words.tail)) {
-      std::memcpy(upper, &words.head, 8);
-      if (n > 8) std::memcpy(upper + n - 8, &words.tail, 8);
+    if (TextWords words; UpperShortPlain(name, upper, &words)) {
       prefixes_[pos] = __builtin_bswap64(words.head);
       hash = WordsHash(words, n);
     } else {

@@ -44,8 +44,10 @@ Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
 
 bool MakeUnique(const Text255& name, UsedNames& used, Console& console, Text255* unique) {
   const std::size_t length = name.size();
-  char base[Text255::kMax];
-  for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
+  char base[Text255::kMax + 8];
+  if (TextWords words; !UpperShortPlain(name.view(), base, &words)) {
+    for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
+  }
   const std::string_view base_key(base, length);
   if (used.TryInsert(base_key)) return true;
 

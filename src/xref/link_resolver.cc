@@ -317,21 +317,15 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   // Most keys are short, plain, hold no quote and name a topic exactly: their upper-case
   // form, made and hashed by the two words that cover them, finds that name, the leftmost of
   // its equals, and nothing further applies.
-  if (std::uint64_t head = 0, tail = 0; stored_key.size() <= 16) {
-    const TextWords words = WordsOf(stored_key);
-    if (UpperAsciiWord(words.head, &head) && UpperAsciiWord(words.tail, &tail) &&
-        !HasQuote(words.head) && !HasQuote(words.tail)) {
-      const std::size_t n = stored_key.size();
-      std::array<char, 16> upper;
-      std::memcpy(upper.data(), &head, 8);
-      if (n >= 8) std::memcpy(upper.data() + n - 8, &tail, 8);
-      const std::size_t j =
-          index.FirstEqual(std::string_view(upper.data(), n), WordsHash({head, tail}, n));
-      if (j != NamePrefixIndex::kNone) {
-        outcome.chosen = static_cast<std::uint16_t>(j);
-        outcome.number = directory.at(j).Number;
-        return outcome;
-      }
+  std::array<char, 16> upper;
+  if (TextWords words; UpperShortPlain(stored_key, upper.data(), &words) && !HasQuote(words.head) &&
+                       !HasQuote(words.tail)) {
+    const std::size_t n = stored_key.size();
+    const std::size_t j = index.FirstEqual(std::string_view(upper.data(), n), WordsHash(words, n));
+    if (j != NamePrefixIndex::kNone) {
+      outcome.chosen = static_cast<std::uint16_t>(j);
+      outcome.number = directory.at(j).Number;
+      return outcome;
     }
   }
   std::string s = UpperCopy(stored_key);
