@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 #include "xref/incomplete_log.h"
+#include "xref/line_scan.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {
@@ -91,6 +93,39 @@ void BM_MarkListLines(benchmark::State& state) {
   state.SetLabel(path);
 }
 BENCHMARK(BM_MarkListLines)->Unit(benchmark::kMillisecond);
+
+// The same as the list reader hands its lines over: each after a space in a buffer that can be
+// read on beyond the line.
+void BM_MarkSpacedListLines(benchmark::State& state) {
+  const std::string path = ListPath();
+  const std::vector<ListLine> lines = ReadList(path);
+  if (lines.empty()) {
+    state.SkipWithError(
+        ("no list lines to mark; set WRENBIC_BENCH_LIST (tried " + path + ")").c_str());
+    return;
+  }
+  StringConsole console;
+  IncompleteLog log;  // writes nowhere
+  MarkContext mark{console, log};
+  char spaced[1 + Text255::kMax + line_scan::kReadPast] = {' '};
+  for (auto _ : state) {
+    auto topic = std::make_unique<TopicBody>();
+    for (const ListLine& line : lines) {
+      if (line.separator) {
+        topic = std::make_unique<TopicBody>();
+        continue;
+      }
+      std::memcpy(spaced + 1, line.text.view().data(), line.text.size());
+      AddMarkedSpacedLine(std::string_view(spaced + 1, line.text.size()), *topic, line.entry, mark);
+    }
+    benchmark::DoNotOptimize(topic);
+    console.Clear();
+  }
+  state.counters["lines"] = benchmark::Counter(
+      static_cast<double>(lines.size()) * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetLabel(path);
+}
+BENCHMARK(BM_MarkSpacedListLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wrenbic

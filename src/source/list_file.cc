@@ -18,6 +18,7 @@
 #include "source/topic_index.h"
 #include "text/expand_tabs.h"
 #include "text/upper_case.h"
+#include "xref/line_scan.h"
 #include "xref/link_marker.h"
 
 namespace wrenbic {
@@ -176,11 +177,14 @@ class ListFile {
     if (fixed_title) {
       state_.TopicKey = state_.File.FixedTitle;
       state_.Entry = EntryContext{};
+      SettleEntry(state_.Entry);
       StartTopic(/*show_progress=*/false);
     }
     static_assert(LineReader::kViewSlack >= kTabInputSlack);
     static_assert(kTabOutputSize >= Text255::kMax + kTableWordSlack);
-    char expanded[kTabOutputSize] = {};
+    // The expanded line, after a space: the line as a topic stores it.
+    char spaced[1 + std::max(kTabOutputSize, Text255::kMax + line_scan::kReadPast)] = {' '};
+    char* const expanded = spaced + 1;
     std::string_view raw;
     while (lines.ReadLine(&raw)) {
       if (IsSeparatorLine(raw, fixed_title)) {
@@ -263,9 +267,9 @@ class ListFile {
       }
     }
     if (state_.TableOpen) {
-      AddTableLine(out_, state_, line);
+      AddTableLine(out_, state_, line, /*spaced=*/true);
     } else {
-      AddMarkedLine(line, *state_.CurrentBody, state_.Entry, out_.mark());
+      AddMarkedSpacedLine(line, *state_.CurrentBody, state_.Entry, out_.mark());
     }
   }
 

@@ -68,7 +68,7 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
-void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) {
+void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line, bool spaced) {
   if (state.CaptionPending) {
     AddMarkedLine(state.TableName + " " + line, *state.CurrentBody, state.Entry, out.mark());
     state.TableBody->SetTitle(Text255(line));
@@ -76,7 +76,11 @@ void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line) 
                      TablesIndexLine(state, (Text255(" ") + line).view()), state.Entry);
     state.CaptionPending = false;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  if (spaced) {
+    AddMarkedSpacedLine(line, *state.TableBody, state.Entry, out.mark());
+  } else {
+    AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  }
 }
 
 void CloseTable(ReaderOutput& out, ReaderState& state) {

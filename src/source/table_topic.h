@@ -18,8 +18,10 @@ Text255 TakeCaption(TopicBody& source, Console& console);
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line, const Text255& number);
 
 // A body line that is not a marker while a table is open: takes it as the pending caption if
-// one is awaited, then stores it in the table topic.
-void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line);
+// one is awaited, then stores it in the table topic. `spaced`: the line stands as
+// AddMarkedSpacedLine wants it.
+void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line,
+                  bool spaced = false);
 
 // Registers the open table topic, its subtitle linking back to the topic that holds it.
 void CloseTable(ReaderOutput& out, ReaderState& state);

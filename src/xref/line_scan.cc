@@ -147,6 +147,54 @@ WRENBIC_AVX2 inline Classes ClassifyAvx2Inline(const unsigned char* s, std::size
   return classes;
 }
 
+// The classes of the characters of v by the half tables `highs` and `lows`.
+WRENBIC_AVX2 inline __m256i HalfClasses(__m256i v, __m256i highs, __m256i lows) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)),
+      _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble)));
+}
+
+WRENBIC_AVX2 inline __m256i Load(const unsigned char* s) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+}
+
+WRENBIC_AVX2 std::uint64_t LeadsAvx2(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
+  const compiled::LeadTables& lead = compiled::kLeadTables;
+  const __m256i lead_highs = HalfTableVector(lead.high[0]);
+  const __m256i lead_lows = HalfTableVector(lead.low[0]);
+  const __m256i second_highs = HalfTableVector(lead.high[1]);
+  const __m256i second_lows = HalfTableVector(lead.low[1]);
+  const __m256i third_highs = HalfTableVector(lead.high[2]);
+  const __m256i third_lows = HalfTableVector(lead.low[2]);
+  const __m256i hash = _mm256_set1_epi8('#');
+  const __m256i mark = _mm256_set1_epi8(kLinkMark);
+  std::uint64_t events = 0;
+  marks = 0;
+  for (std::size_t o = 0; o < n; o += 32) {
+    const __m256i v = Load(s + o);
+    // A lead whose character and the two after it each belong to it.
+    const __m256i leads =
+        _mm256_and_si256(HalfClasses(v, lead_highs, lead_lows),
+                         _mm256_and_si256(HalfClasses(Load(s + o + 1), second_highs, second_lows),
+                                          HalfClasses(Load(s + o + 2), third_highs, third_lows)));
+    const __m256i is_mark = _mm256_cmpeq_epi8(v, mark);
+    const __m256i special = _mm256_or_si256(is_mark, _mm256_cmpeq_epi8(v, hash));
+    // The characters that are neither a lead nor a "#" or a mark.
+    const __m256i quiet =
+        _mm256_andnot_si256(special, _mm256_cmpeq_epi8(leads, _mm256_setzero_si256()));
+    events |= static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(quiet)))
+              << o;
+    marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_mark)))
+             << o;
+  }
+  if (n < 64) {
+    events &= (std::uint64_t{1} << n) - 1;
+    marks &= (std::uint64_t{1} << n) - 1;
+  }
+  return events;
+}
+
 WRENBIC_AVX2 std::uint64_t EventsAvx2(const unsigned char* s, std::size_t n, bool word_before,
                                       std::uint64_t& marks) {
   return EventsOf(ClassifyAvx2Inline(s, n), n, word_before, marks);
@@ -213,6 +261,15 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before,
   if (kHasAvx2) return EventsAvx2(s, n, word_before, marks);
 #endif
   return EventsPortable(s, n, word_before, marks);
+}
+
+std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
+#if defined(WRENBIC_SCAN_AVX2)
+  if (kHasAvx2) return LeadsAvx2(s, n, marks);
+#endif
+  // Every group letter, wherever it stands.
+  const std::uint64_t below = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+  return EventsPortable(s, n, false, marks) | (ClassifyPortableInline(s, n).group & below);
 }
 
 }  // namespace wrenbic::line_scan

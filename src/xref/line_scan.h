@@ -33,7 +33,7 @@ struct Classes {
 
 // The scans read in blocks: up to this many characters after the n must be readable. What
 // they hold does not matter.
-inline constexpr std::size_t kReadPast = 32;
+inline constexpr std::size_t kReadPast = 34;
 
 // Sixteen characters at a time where the processor has SSE2 (every x86-64), else one by one.
 Classes ClassifyPortable(const unsigned char* s, std::size_t n);
@@ -45,5 +45,12 @@ Classes ClassifyAvx2(const unsigned char* s, std::size_t n);
 // not right after a word character. `word_before`: whether the character before the first is
 // a word character. `marks`: the LinkMarks among them.
 std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before, std::uint64_t& marks);
+
+// Fewer events for a marker that tries rows only where the characters after the group's
+// letter allow them: a LinkMark, a "#", and a group letter (wherever it stands, right after
+// a word character too: the caller looks at the word boundary) whose two next characters
+// may continue a row of its group, as the reference table's compiled tables tell (with a few
+// more). Where the processor has no AVX2, every group letter. `marks`: the LinkMarks.
+std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks);
 
 }  // namespace wrenbic::line_scan

@@ -33,11 +33,13 @@ bool HasPlainSlots(const EntryContext& entry) {
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The events of the characters from p on (up to 64 of them), as bits from bit 0 for p.
+// `leads`: only the group letters where the characters after them may continue a row.
 inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size_t size,
-                                bool word_before, std::uint64_t& marks) {
+                                bool word_before, bool leads, std::uint64_t& marks) {
   static_assert(MarkedLine::kPadding >= line_scan::kReadPast, "the blocks read past the line");
   const std::size_t n = size - p < 64 ? size - p : 64;
-  return line_scan::Events(s + p, n, word_before, marks);
+  return leads ? line_scan::Leads(s + p, n, marks)
+               : line_scan::Events(s + p, n, word_before, marks);
 }
 
 std::size_t CountBits(std::uint64_t bits) {
@@ -83,7 +85,9 @@ class Marker {
   Marker(MarkedLine& line, TopicBody& topic, const EntryContext& entry, MarkContext& mark)
       : line_(line), topic_(topic), entry_(entry), mark_(mark) {}
 
-  void Scan();
+  // `first`: the events and marks of the line's first 64 characters when they are known
+  // (those of Leads, for a line of no more than 64), or nullptr.
+  void Scan(const std::uint64_t* first);
 
  private:
   // Tries the rows of `group` at `position` in the table's order; the first that matches (or
@@ -134,44 +138,16 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
   const compiled::Row& steps = group.compiled[r];
   const std::size_t start = position;
 
-  // Each digit and register fills the first slot of its kind that is left.
+  // Each digit and register fills the first slot of its kind that is left: where, the row's
+  // compiled form tells.
   std::array<char, Text255::kMax> key;
-  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key);
-  std::array<std::size_t, 3> cursors{};  // for the slots 0x03, 0x04 and 0x05
-  for (std::size_t i = 0; i < steps.count; ++i) {
-    char slot = 0;
-    bool required = true;
-    switch (steps.steps[i].code) {
-      case pattern_code::kOptionalDigit:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kDigit:
-        slot = pattern_code::kDigit;
-        break;
-      case pattern_code::kOptionalRegister:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kRegister:
-        slot = pattern_code::kRegister;
-        break;
-      case pattern_code::kOptionalByteRegister:
-        required = false;
-        [[fallthrough]];
-      case pattern_code::kByteRegister:
-        slot = pattern_code::kByteRegister;
-        break;
-      default:
-        continue;
-    }
-    std::size_t& cursor = cursors[static_cast<std::size_t>(slot - pattern_code::kDigit)];
-    while (cursor < size && key[cursor] != slot) ++cursor;
-    if (cursor == size) {
-      if (required) return TryRow(position, row);  // pattern error (1), (2) or (3)
-      continue;
-    }
-    key[cursor] = line_[at[i]];
-    if (slot != pattern_code::kDigit && cursor + 1 < size) key[cursor + 1] = line_[at[i] + 1];
-    ++cursor;
+  std::array<std::size_t, 4> starts;
+  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key, starts);
+  for (std::size_t f = 0; f < steps.fill_count; ++f) {
+    const compiled::Fill& fill = steps.fills[f];
+    const std::size_t to = starts[fill.part] + fill.offset;
+    key[to] = line_[at[fill.step]];
+    if (fill.width == 2) key[to + 1] = line_[at[fill.step] + 1];
   }
   // The matched text; a closing quote (the last step that was not dropped) stays out of it.
   std::size_t n = at[steps.count] - start;
@@ -186,11 +162,7 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
       marks_after_ > 0 ? line_.view().rfind(kLinkMark) + 2 : start + n + 1;
   if (new_last_mark > kLastMarkPosition) return false;
 
-  bool slot_left = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    slot_left |= static_cast<unsigned char>(key[i] - pattern_code::kDigit) < 3;
-  }
-  if (slot_left || (size < 13 && LooksCutShort(line_.view(), start + n))) {
+  if (!steps.fills_every_slot || (size < 13 && LooksCutShort(line_.view(), start + n))) {
     return TryRow(position, row);  // pattern error (4), or an incomplete-pattern record
   }
   MakeLink(line_, start, start + n, std::string_view(key.data(), size), topic_, marks_after_ / 2,
@@ -239,12 +211,23 @@ bool Marker::MarkAtGroup(std::size_t& position, const compiled::Group& group,
 // Only at the events can anything happen: elsewhere the position is neither a mark, nor a
 // table reference, nor a word's first character with a group of rows. The events of a block
 // of 64 positions are found at once, and those after a link are kept when it goes in.
-void Marker::Scan() {
+void Marker::Scan(const std::uint64_t* first) {
   const auto* s = reinterpret_cast<const unsigned char*>(line_.data());
+  // stored[q]: the character before position q.
+  const auto* stored = reinterpret_cast<const unsigned char*>(line_.stored().data());
   // The events of the block of 64 positions from p, bit i for p + i, those not yet handled.
   std::size_t p = 0;
   std::uint64_t marks = 0;
-  std::uint64_t events = EventsFrom(s, 0, line_.size(), false, marks);
+  // Where rows are tried only when the characters after the letter allow them, the events
+  // need hold only the letters those characters may follow.
+  const bool leads = Quick();
+  std::uint64_t events = 0;
+  if (first != nullptr) {
+    events = first[0];
+    marks = first[1];
+  } else {
+    events = EventsFrom(s, 0, line_.size(), false, leads, marks);
+  }
   // Beyond the first block only the marks are wanted, not the other classes.
   std::size_t marks_after = CountBits(marks);
   if (line_.size() > 64) {
@@ -254,9 +237,9 @@ void Marker::Scan() {
   // Goes on at `next`, in a block of its own.
   const auto scan_from = [&](std::size_t next) {
     p = next;
-    events = p < line_.size()
-                 ? EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]), marks)
-                 : 0;
+    events = p < line_.size() ? EventsFrom(s, p, line_.size(), line_scan::IsWordCharacter(s[p - 1]),
+                                           leads, marks)
+                              : 0;
   };
 
   for (;;) {
@@ -281,6 +264,9 @@ void Marker::Scan() {
         continue;
       }
       if (marks_after % 2 == 1) continue;
+      // The events of Leads hold group letters right after a word character too; the
+      // character before the line's first is the space of the stored line.
+      if (c != '#' && line_scan::IsWordCharacter(stored[q])) continue;
       marks_after_ = marks_after;
       std::size_t last = q;  // the last position consumed
       bool consumed = false;
@@ -337,8 +323,27 @@ void SettleEntry(EntryContext& entry) {
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark) {
   MarkedLine marked(line);
-  Marker(marked, topic, entry, mark).Scan();
+  Marker(marked, topic, entry, mark).Scan(nullptr);
   // The body copies the stored line straight out of the marked line.
+  topic.AppendLine(marked.stored());
+}
+
+void AddMarkedSpacedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
+                         MarkContext& mark) {
+  if (line.size() > 64 || entry.PlainSlots != 1) {
+    AddMarkedLine(line, topic, entry, mark);
+    return;
+  }
+  std::uint64_t first[2];  // the events and the marks
+  first[0] =
+      line_scan::Leads(reinterpret_cast<const unsigned char*>(line.data()), line.size(), first[1]);
+  if (first[0] == 0) {
+    // Nothing to mark: the line is stored as it stands, with the space before it.
+    topic.AppendLine(std::string_view(line.data() - 1, line.size() + 1));
+    return;
+  }
+  MarkedLine marked(line);
+  Marker(marked, topic, entry, mark).Scan(first);
   topic.AppendLine(marked.stored());
 }
 

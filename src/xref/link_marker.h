@@ -17,5 +17,9 @@ void SettleEntry(EntryContext& entry);
 
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                    MarkContext& mark);
+// The same for a line that stands right after a space, with line_scan::kReadPast characters
+// after it that can be read: a line with nothing to mark is stored without a copy.
+void AddMarkedSpacedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
+                         MarkContext& mark);
 
 }  // namespace wrenbic

@@ -76,7 +76,7 @@ constexpr bool IsRegisterName(bool byte_kind, unsigned char a, unsigned char b) 
 // used), so the line may be read in blocks of that many characters.
 class MarkedLine {
  public:
-  static constexpr std::size_t kPadding = 32;
+  static constexpr std::size_t kPadding = 48;
 
   explicit MarkedLine(std::string_view text) : size_(text.size() < kMax ? text.size() : kMax) {
     chars_[0] = ' ';

@@ -456,6 +456,49 @@ constexpr void AddMayAccept(const compiled::Row& row, RowSet bit, compiled::Grou
   }
 }
 
+// Where the steps of `row` put their characters in the key, as MatchReference fills the slots
+// of the template: each slot step takes the first slot of its kind that is left. Only the
+// literal parts hold slots (the entries whose parts hold some are marked the long way).
+constexpr void PlanFills(const ReferenceRow& row, compiled::Row& steps) {
+  std::array<char, Text255::kMax> key{};
+  std::array<std::uint8_t, Text255::kMax> part_of{};
+  std::array<std::uint8_t, Text255::kMax> offset_of{};
+  std::size_t size = 0;
+  for (std::size_t p = 0; p < row.Key.size(); ++p) {
+    if (row.Key[p].part != KeyPart::kText) continue;
+    for (std::size_t o = 0; o < row.Key[p].text.size(); ++o) {
+      key[size] = row.Key[p].text[o];
+      part_of[size] = static_cast<std::uint8_t>(p);
+      offset_of[size] = static_cast<std::uint8_t>(o);
+      ++size;
+    }
+  }
+  std::array<std::size_t, 3> cursors{};
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    const char code = steps.steps[i].code;
+    const char slot = code == '\x03' || code == '\x06'   ? '\x03'
+                      : code == '\x04' || code == '\x07' ? '\x04'
+                      : code == '\x05' || code == '\x08' ? '\x05'
+                                                         : '\0';
+    if (slot == '\0') continue;
+    std::size_t& cursor = cursors[static_cast<std::size_t>(slot - '\x03')];
+    while (cursor < size && key[cursor] != slot) ++cursor;
+    if (cursor == size) continue;  // an optional step with no slot left
+    const std::uint8_t width = slot == '\x03' ? 1 : 2;
+    if (width == 2 && (cursor + 1 >= size || part_of[cursor + 1] != part_of[cursor])) {
+      throw "a register slot split between parts";
+    }
+    steps.fills[steps.fill_count++] = {static_cast<std::uint8_t>(i), part_of[cursor],
+                                       offset_of[cursor], width};
+    for (std::size_t c = 0; c < width; ++c) key[cursor + c] = '.';
+    ++cursor;
+  }
+  steps.fills_every_slot = true;
+  for (std::size_t c = 0; c < size; ++c) {
+    if (key[c] == '\x03' || key[c] == '\x04' || key[c] == '\x05') steps.fills_every_slot = false;
+  }
+}
+
 constexpr compiled::Group CompileGroup(int first, int last) {
   compiled::Group group;
   group.rows = std::span<const ReferenceRow>(kRows).subspan(first - 1, last - first + 1);
@@ -463,6 +506,7 @@ constexpr compiled::Group CompileGroup(int first, int last) {
   if (count > kMaxRows) throw "group too large";
   for (std::size_t r = 0; r < count; ++r) {
     group.compiled[r] = CompileRow(group.rows[r].Pattern);
+    PlanFills(group.rows[r], group.compiled[r]);
     group.all |= RowSet{1} << r;
     // The fewest line characters that a match of the row takes.
     std::size_t fewest = 0;
@@ -533,6 +577,48 @@ constexpr bool CompiledGroupsAgree() {
 }
 static_assert(CompiledGroupsAgree());
 
+// The letters of each lead of the block scan's tables, as mapped.
+constexpr std::array<std::string_view, 8> kLeadLetters = {"I", "A", "BDEFG", "SV",
+                                                          "C", "@", "M",     "P"};
+
+constexpr compiled::LeadTables MakeLeadTables() {
+  compiled::LeadTables tables;
+  for (std::size_t b = 0; b < kLeadLetters.size(); ++b) {
+    const auto bit = static_cast<std::uint8_t>(1U << b);
+    const compiled::Group& group =
+        *kCompiled[kGroupIndex[static_cast<unsigned char>(kLeadLetters[b][0])] - 1];
+    for (int c = 0; c < 256; ++c) {
+      const bool lead =
+          kLeadLetters[b].find(static_cast<char>(UpperTable[c])) != std::string_view::npos;
+      const bool accepted[3] = {lead, group.may_accept[0][c] != 0, group.may_accept[1][c] != 0};
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (!accepted[k]) continue;
+        tables.high[k][c >> 4] |= bit;
+        tables.low[k][c & 15] |= bit;
+      }
+    }
+  }
+  return tables;
+}
+constexpr compiled::LeadTables kLeadTableValues = MakeLeadTables();
+
+// The letters' tables are exact: a character has a lead just when it begins a group of rows,
+// and only the leads of its own group.
+constexpr bool LeadLettersExact() {
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t leads = kLeadTableValues.high[0][c >> 4] & kLeadTableValues.low[0][c & 15];
+    if ((leads != 0) != (kGroupIndex[c] != 0)) return false;
+    for (std::size_t b = 0; b < kLeadLetters.size(); ++b) {
+      if ((leads >> b & 1) != 0 &&
+          kGroupIndex[static_cast<unsigned char>(kLeadLetters[b][0])] != kGroupIndex[c]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(LeadLettersExact());
+
 }  // namespace
 
 std::span<const ReferenceRow> ReferenceTable() { return kRows; }
@@ -551,6 +637,8 @@ constinit const std::array<const Group*, 256> kGroupOf = [] {
   return groups;
 }();
 
+constinit const LeadTables kLeadTables = kLeadTableValues;
+
 }  // namespace compiled
 
 constinit const std::size_t kLongestTemplateText = [] {
@@ -565,11 +653,20 @@ constinit const std::size_t kLongestTemplateText = [] {
 
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                              std::array<char, Text255::kMax>& out) {
+  std::array<std::size_t, 4> starts;
+  return BuildKeyTemplate(key, entry, out, starts);
+}
+
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out,
+                             std::array<std::size_t, 4>& starts) {
   std::size_t size = 0;
   const auto append = [&out, &size](std::string_view text) {
     size += text.copy(out.data() + size, out.size() - size);
   };
-  for (const TemplatePart& part : key) {
+  for (std::size_t p = 0; p < key.size(); ++p) {
+    const TemplatePart& part = key[p];
+    starts[p] = size;
     switch (part.part) {
       case KeyPart::kText:
         append(part.text);

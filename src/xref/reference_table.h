@@ -85,9 +85,22 @@ struct Step {
   }
 };
 
+// Where the characters that step `step` matched go in the key: at `offset` of the key
+// template's part `part` (one character, or two for a register), for an entry whose texts
+// add no slots to the templates and are not cut (as for the rows that Quick() passes over).
+struct Fill {
+  std::uint8_t step = 0;
+  std::uint8_t part = 0;
+  std::uint8_t offset = 0;
+  std::uint8_t width = 0;
+};
+
 struct Row {
   std::array<Step, kMaxSteps> steps{};
   std::size_t count = 0;
+  std::array<Fill, kMaxSteps> fills{};  // in the order in which the steps fill the key
+  std::size_t fill_count = 0;
+  bool fills_every_slot = false;  // no slot of the template is left once the steps matched
 };
 
 struct Group {
@@ -105,6 +118,19 @@ struct Group {
 
 // For each character code, a bit for each kind of one-character step that accepts it.
 extern const std::array<std::uint64_t, 256> kAccepts;
+
+// The block scan's tables for telling, 32 characters at once, where rows may start: a
+// character's classes are those of its high half (upper four bits) and'ed with those of its
+// low half, bit b of high[k] and low[k] for lead b. Leads are the letters of the groups, the
+// register letters split in two so that each lead's set of letters is exact: I, A, B D E F G,
+// S V, C, @, M and P. high[0] and low[0] hold the leads' letters (in either case); high[k] and
+// low[k] for k = 1, 2 hold, as far as two such tables can, the characters that a row of the
+// lead's group may accept k characters after its letter (every one of them, and a few more).
+struct LeadTables {
+  std::array<std::array<std::uint8_t, 16>, 3> high{};
+  std::array<std::array<std::uint8_t, 16>, 3> low{};
+};
+extern const LeadTables kLeadTables;
 
 // The compiled group tried at a position holding the character c (not mapped: both cases
 // lead to the same group), or nullptr.
@@ -159,6 +185,10 @@ inline bool TemplatesFitUncut(const EntryContext& entry) {
 // returns its length.
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                              std::array<char, Text255::kMax>& out);
+// The same, with where each of the template's parts begins in `out`.
+std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
+                             std::array<char, Text255::kMax>& out,
+                             std::array<std::size_t, 4>& starts);
 // The same into a string (whose room is reused from call to call).
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out);

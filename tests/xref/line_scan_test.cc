@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <random>
 
+#include "xref/reference_table.h"
+
 namespace wrenbic::line_scan {
 namespace {
 
@@ -58,6 +60,20 @@ TEST(LineScan, BlockScansAgreeWithTheCharacterClasses) {
         ASSERT_EQ(Events(block.data(), n, word_before, marks), events_expected)
             << round << " " << n;
         ASSERT_EQ(marks, expected.marks) << round << " " << n;
+      }
+
+      // The leads keep every mark and "#", and every group letter whose group's rows may
+      // accept the two characters after it, and add nothing but other group letters.
+      std::uint64_t lead_marks = 0;
+      const std::uint64_t leads = Leads(block.data(), n, lead_marks);
+      ASSERT_EQ(lead_marks, expected.marks) << round << " " << n;
+      ASSERT_EQ(leads & ~(expected.special | expected.group), 0u) << round << " " << n;
+      for (std::size_t i = 0; i < n; ++i) {
+        const compiled::Group* group = compiled::GroupAt(block[i]);
+        const bool wanted = (expected.special >> i & 1) != 0 ||
+                            (group != nullptr && (group->may_accept[0][block[i + 1]] &
+                                                  group->may_accept[1][block[i + 2]]) != 0);
+        ASSERT_TRUE(!wanted || (leads >> i & 1) != 0) << round << " " << n << " " << i;
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "support/list_folder.h"
 #include "support/mark_fixture.h"
 #include "text/upper_case.h"
+#include "xref/line_scan.h"
 #include "xref/pattern.h"
 #include "xref/reference_table.h"
 
@@ -334,6 +335,21 @@ void ExpectMarkedAsStraightforwardly(const std::string& line, const EntryContext
   ASSERT_EQ(KeysOf(fast_topic), KeysOf(reference_topic)) << line;
   ASSERT_EQ(fast.console.text(), reference.console.text()) << line;
   ASSERT_EQ(fast.LogText(), reference.LogText()) << line;
+
+  // The same line after a space in a buffer that can be read on beyond it.
+  const std::string cut = Text255(line).str();
+  std::string spaced = " " + cut + std::string(line_scan::kReadPast, 'A');
+  MarkFixture from_spaced;
+  TopicBody spaced_topic;
+  for (std::size_t k = 0; k < prior; ++k) {
+    spaced_topic.AddLinkTarget(Text255("=" + std::to_string(k)), 0);
+  }
+  AddMarkedSpacedLine(std::string_view(spaced).substr(1, cut.size()), spaced_topic, entry,
+                      from_spaced.mark);
+  ASSERT_EQ(spaced_topic.Lines[0].str(), reference_topic.Lines[0].str()) << line;
+  ASSERT_EQ(KeysOf(spaced_topic), KeysOf(reference_topic)) << line;
+  ASSERT_EQ(from_spaced.console.text(), reference.console.text()) << line;
+  ASSERT_EQ(from_spaced.LogText(), reference.LogText()) << line;
 }
 
 const EntryContext kEntries[] = {
