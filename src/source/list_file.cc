@@ -70,15 +70,9 @@ bool All(std::string_view u, std::size_t first, std::size_t count, Test test) {
 
 unsigned HexValue(unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// The 0-based position where the title text of a title line begins, or npos when the line
-// is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
-// to the interrupt number of an INT line.
-std::size_t TitleStart(std::string_view line, UpperLine& upper, const ReaderState& state,
-                       int* interrupt) {
+// TitleStart for a line whose first letter begins a title word (`upper` shows the line).
+std::size_t TitleStartOfWord(UpperLine& upper, const ReaderState& state, int* interrupt) {
   constexpr std::size_t kNone = std::string_view::npos;
-  *interrupt = -1;
-  // Most lines are told apart by their first letter, before any of them is made upper case.
-  if (line.empty() || !BeginsTitleWord(static_cast<char>(UpperChar(line[0])))) return kNone;
   // The prefixes are at most seven characters long; the columns behind them are made upper
   // case only for a line that has one.
   if (!StartsWithTitleWord(upper.Prefix(kTitleWordColumns))) return kNone;
@@ -142,6 +136,19 @@ std::size_t TitleStart(std::string_view line, UpperLine& upper, const ReaderStat
     return 9;
   }
   return kNone;
+}
+
+// The 0-based position where the title text of a title line begins, or npos when the line
+// is no title line. The prefixes of the forms differ, so at most one applies. Sets *interrupt
+// to the interrupt number of an INT line.
+inline std::size_t TitleStart(std::string_view line, UpperLine& upper, const ReaderState& state,
+                              int* interrupt) {
+  *interrupt = -1;
+  // Most lines are told apart by their first letter, before any of them is made upper case.
+  if (line.empty() || !BeginsTitleWord(static_cast<char>(UpperChar(line[0])))) {
+    return std::string_view::npos;
+  }
+  return TitleStartOfWord(upper, state, interrupt);
 }
 
 // The progress line of a topic: its name right-aligned in 31 columns (a longer name whole),
