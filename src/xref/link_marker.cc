@@ -54,7 +54,7 @@ std::uint64_t WithRowsToTry(const unsigned char* s, std::uint64_t events) {
     const unsigned char c = s[q];
     if (c == '#' || c == static_cast<unsigned char>(kLinkMark)) continue;
     if (line_scan::IsWordCharacter(s[q - 1]) ||
-        compiled::RowsAllowed(*compiled::GroupAt(c), s + q, compiled::kFilterOffsets) == 0) {
+        compiled::RowsAllowed(*compiled::GroupAt(c), s + q) == 0) {
       kept &= ~(std::uint64_t{1} << q);
     }
   }

@@ -72,7 +72,7 @@ inline constexpr std::size_t kMaxSteps = 32;  // steps of a pattern
 inline constexpr std::size_t kFilterOffsets = 3;
 // The offsets after the group's letter whose characters may_accept tells about: beyond the
 // first kFilterOffsets they narrow the rows to try once a group's letter has passed those.
-inline constexpr std::size_t kFilterDepth = 12;
+inline constexpr std::size_t kFilterDepth = 8;
 using RowSet = std::uint32_t;  // bit r: row r of the group
 
 // One element of a pattern as the line sees it: one character that must be accepted, one
@@ -123,12 +123,9 @@ struct Group {
 // The rows of `group` that the characters after its letter at s[0] allow: every row that may
 // match there, and a few more. Reads s[1] to s[kFilterDepth]; where those lie past the line
 // they may hold anything, as no row that needs them can match there.
-inline RowSet RowsAllowed(const Group& group, const unsigned char* s,
-                          std::size_t depth = kFilterDepth) {
-  RowSet rows = group.may_accept[0][s[1]] & group.may_accept[1][s[2]] & group.may_accept[2][s[3]];
-  for (std::size_t k = kFilterOffsets; k < depth && rows != 0; ++k) {
-    rows &= group.may_accept[k][s[k + 1]];
-  }
+inline RowSet RowsAllowed(const Group& group, const unsigned char* s) {
+  RowSet rows = group.may_accept[0][s[1]];
+  for (std::size_t k = 1; k < kFilterDepth; ++k) rows &= group.may_accept[k][s[k + 1]];
   return rows;
 }
 
