@@ -28,23 +28,27 @@ Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
 
 Text255 TakeCaption(TopicBody& source, Console& console) {
   if (source.Lines.empty()) return Text255();
-  const Text255& last = source.Lines.back();
+  const std::string_view last = source.Lines.View(source.Lines.size() - 1);
   if (last.empty() || last == " ") return Text255();
-  std::string caption = last.str();
-  source.Lines.pop_back();
-  // Each pair of marks was one link of the line and so the last link targets of the topic.
-  for (std::size_t open = caption.find(kLinkMark); open != std::string::npos;
-       open = caption.find(kLinkMark)) {
-    caption.erase(open, 1);
-    const std::size_t close = caption.find(kLinkMark);
-    if (close == std::string::npos) {
-      console.Line("error 5");
+  // The line without its marks, in one pass.
+  char caption[Text255::kMax];
+  std::size_t size = 0;
+  std::size_t marks = 0;
+  for (const char c : last) {
+    if (c == kLinkMark) {
+      ++marks;
     } else {
-      caption.erase(close, 1);
+      caption[size++] = c;
     }
+  }
+  source.Lines.pop_back();
+  // Each pair of marks was one link of the line and so the last link targets of the topic; a
+  // mark left without its partner counts as a link too.
+  for (std::size_t pair = 0; pair < (marks + 1) / 2; ++pair) {
+    if (2 * pair + 1 == marks) console.Line("error 5");
     if (!source.LinkTargets.empty()) source.LinkTargets.RemoveLast();
   }
-  return Text255(caption);
+  return Text255(std::string_view(caption, size));
 }
 
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
