@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "text/text_hash.h"
 #include "text/upper_case.h"
@@ -33,9 +34,14 @@ bool Begins(std::string_view name, std::string_view prefix) {
 // The first eight bytes as a number whose order is theirs: the first byte most significant,
 // missing bytes 0. Two texts whose numbers differ order as the numbers do.
 std::uint64_t Prefix(std::string_view text) {
+  if (text.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    return __builtin_bswap64(word);
+  }
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
   }
   return prefix;
 }
@@ -48,16 +54,40 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
   absent_ = std::min(absent, count_);
   std::size_t total = 0;
   for (std::string_view name : names) total += name.size();
-  bytes_.resize(total);
-  starts_.reserve(count_ + 1);
-  prefixes_.reserve(count_);
+  // Eight bytes more, as a short name is written as a whole word.
+  bytes_.resize(total + 8);
+  starts_.resize(count_ + 1);
+  prefixes_.resize(count_);
+  // At most half full; equal names are neighbours, so only the first of them goes in.
+  equal_.assign(std::bit_ceil(std::max<std::size_t>(2 * (count_ - absent_), 16)), kFree);
+  const std::size_t mask = equal_.size() - 1;
   std::size_t at = 0;
-  for (std::string_view name : names) {
-    starts_.push_back(static_cast<std::uint32_t>(at));
-    for (const char c : name) bytes_[at++] = UpperChar(c);
+  for (std::size_t pos = 0; pos < count_; ++pos) {
+    const std::string_view name = names[pos];
+    const std::size_t n = name.size();
+    char* upper = bytes_.data() + at;
+    starts_[pos] = static_cast<std::uint32_t>(at);
+    std::uint32_t hash = 0;
+    // A name of up to sixteen plain characters is upper-cased a word at a time, and its
+    // number and hash come from those words.
+    if (TextWords words; UpperShortPlain(name, upper, &words)) {
+      prefixes_[pos] = __builtin_bswap64(words.head);
+      hash = WordsHash(words, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) upper[i] = UpperChar(name[i]);
+      prefixes_[pos] = Prefix(std::string_view(upper, n));
+      hash = QuickTextHash(std::string_view(upper, n));
+    }
+    at += n;
+    starts_[pos + 1] = static_cast<std::uint32_t>(at);
+    if (pos < absent_ || (pos > absent_ && prefixes_[pos] == prefixes_[pos - 1] &&
+                          UpperName(pos) == UpperName(pos - 1))) {
+      continue;
+    }
+    std::size_t i = hash & mask;
+    while (equal_[i] != kFree) i = (i + 1) & mask;
+    equal_[i] = static_cast<std::uint16_t>(pos);
   }
-  starts_.push_back(static_cast<std::uint32_t>(at));
-  for (std::size_t i = 0; i < count_; ++i) prefixes_.push_back(Prefix(UpperName(i)));
   // by_first_byte_[b]: the first position from which the names' first bytes are b or more.
   std::size_t pos = absent_;
   for (std::size_t b = 0; b < 256; ++b) {
@@ -72,22 +102,17 @@ void NamePrefixIndex::Build(const std::vector<std::string_view>& names, std::siz
     tree_[count_ + i] = static_cast<std::uint32_t>(Length(i) << 16 | i);
   }
   for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
-  // At most half full; equal names are neighbours, so only the first of them goes in.
-  equal_.assign(std::bit_ceil(std::max<std::size_t>(2 * (count_ - absent_), 16)), kFree);
-  const std::size_t mask = equal_.size() - 1;
-  for (std::size_t pos = absent_; pos < count_; ++pos) {
-    if (pos > absent_ && UpperName(pos) == UpperName(pos - 1)) continue;
-    std::size_t i = TextHash(UpperName(pos)) & mask;
-    while (equal_[i] != kFree) i = (i + 1) & mask;
-    equal_[i] = static_cast<std::uint16_t>(pos);
-  }
   built_ = true;
 }
 
 std::size_t NamePrefixIndex::FirstEqual(std::string_view upper) const {
+  return FirstEqual(upper, QuickTextHash(upper));
+}
+
+std::size_t NamePrefixIndex::FirstEqual(std::string_view upper, std::uint32_t hash) const {
   if (equal_.empty()) return kNone;
   const std::size_t mask = equal_.size() - 1;
-  for (std::size_t i = TextHash(upper) & mask; equal_[i] != kFree; i = (i + 1) & mask) {
+  for (std::size_t i = hash & mask; equal_[i] != kFree; i = (i + 1) & mask) {
     if (UpperName(equal_[i]) == upper) return equal_[i];
   }
   return kNone;

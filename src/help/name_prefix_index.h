@@ -36,6 +36,8 @@ class NamePrefixIndex {
   // The first position whose upper-case name is `upper`; kNone when no name is.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t FirstEqual(std::string_view upper) const;
+  // The same for a text whose QuickTextHash is `hash`.
+  std::size_t FirstEqual(std::string_view upper, std::uint32_t hash) const;
   // The position of the shortest name in a non-empty range, the first one on ties.
   std::size_t Shortest(Range range) const;
   std::size_t Length(std::size_t pos) const { return UpperName(pos).size(); }

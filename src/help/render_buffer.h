@@ -8,8 +8,9 @@ namespace wrenbic {
 
 // The bytes topics render to, held until they are written out: Room(n) gives the place for
 // at least n further bytes, and Wrote(end) takes the bytes from there up to `end`. The
-// buffer grows as needed, or, with a sink, hands its bytes to the sink once it holds a
-// given number of them, or when it must grow.
+// buffer grows as needed, or, with a sink, hands its bytes to the sink in pieces of a given
+// size once it holds one, keeping the rest: so the sink gets pieces of one size, back to
+// back, and only the last one (at Drain) is shorter.
 class RenderBuffer {
  public:
   // Where the bytes of a buffer with a sink go.
@@ -18,12 +19,12 @@ class RenderBuffer {
     virtual ~Sink() = default;
     virtual void Take(std::string_view bytes) = 0;
   };
-  // From now on the bytes go to `sink` whenever they come to `at` or more.
+  // From now on the bytes go to `sink` in pieces of `at` bytes (at least 1).
   void DrainInto(Sink* sink, std::size_t at) {
     sink_ = sink;
-    drain_at_ = at;
+    drain_at_ = at == 0 ? 1 : at;
   }
-  // Hands the bytes held to the sink, if there is one.
+  // Hands all the bytes held to the sink, if there is one.
   void Drain() {
     if (sink_ == nullptr || size_ == 0) return;
     sink_->Take(view());
@@ -34,9 +35,12 @@ class RenderBuffer {
     if (n > room_ - size_) Grow(n);
     return bytes_.get() + size_;
   }
+  // The end of the room given by the last Room call: the bytes up to there may be written
+  // before the next Wrote.
+  char* RoomEnd() { return bytes_.get() + room_; }
   void Wrote(const char* end) {
     size_ = static_cast<std::size_t>(end - bytes_.get());
-    if (size_ >= drain_at_) Drain();
+    if (size_ >= drain_at_) DrainPieces();
   }
   void Append(std::string_view bytes);
   // Makes room for `n` bytes in all, so that rendering up to that many takes no memory.
@@ -51,6 +55,8 @@ class RenderBuffer {
 
  private:
   void Grow(std::size_t n);
+  // Hands the whole pieces held to the sink and moves the rest to the front.
+  void DrainPieces();
 
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;

@@ -252,29 +252,39 @@ void MarkBold(std::string& line, const std::vector<Text255>& bold_words, std::si
 // One RenderTopic call: where the bytes go, the topic, and the links rendered so far.
 class TopicWriter {
  public:
+  // The topic's bytes go straight into the room of ctx.out, which takes them at Finish (or
+  // when more room is wanted), not after every piece.
   TopicWriter(RenderContext& ctx, const TopicBody& body)
-      : ctx_(ctx), doc_(ctx.out), body_(body), bold_(!ctx.bold_words.empty()) {}
+      : ctx_(ctx),
+        doc_(ctx.out),
+        body_(body),
+        bold_(!ctx.bold_words.empty()),
+        out_(doc_.Room(0)),
+        limit_(doc_.RoomEnd()) {}
 
-  void Raw(std::string_view bytes) { doc_.Append(bytes); }
+  // Hands what is rendered to ctx.out.
+  void Finish() { doc_.Wrote(out_); }
+
+  void Raw(std::string_view bytes) { out_ = Put(Ensure(out_, bytes.size()), bytes); }
 
   // The context footnote: the prefix, the topic number, "}" and CR LF.
   void NumberFootnote(std::string_view prefix, std::uint16_t number) {
-    char* out = doc_.Room(prefix.size() + 5 + rtf::kFootnoteEnd.size());
+    char* out = Ensure(out_, prefix.size() + 5 + rtf::kFootnoteEnd.size());
     out = Put(out, prefix);
     out = PutNumber(out, number);
-    doc_.Wrote(Put(out, rtf::kFootnoteEnd));
+    out_ = Put(out, rtf::kFootnoteEnd);
   }
 
   // A name footnote: the prefix, the name with a backslash before each backslash, "{" and
   // "}" (so that no name can close the footnote group early), then "}" and CR LF.
   void NameFootnote(std::string_view prefix, std::string_view name) {
-    char* out = doc_.Room(prefix.size() + 2 * name.size() + rtf::kFootnoteEnd.size());
+    char* out = Ensure(out_, prefix.size() + 2 * name.size() + rtf::kFootnoteEnd.size());
     out = Put(out, prefix);
     for (const char c : name) {
       if (rtf::IsEscaped(c)) *out++ = rtf::kEscape;
       *out++ = c;
     }
-    doc_.Wrote(Put(out, rtf::kFootnoteEnd));
+    out_ = Put(out, rtf::kFootnoteEnd);
   }
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
@@ -291,7 +301,7 @@ class TopicWriter {
       readable = work_.data() + work_.size();
     }
     std::size_t start = 0;  // 0-based index of the first character written
-    char* out = doc_.Room(kMostPerByte * line.size() + kLineExtra);
+    char* out = Ensure(out_, kMostPerByte * line.size() + kLineExtra);
     if (first) {
       if (!line.empty() && line[0] == ' ') start = 1;
     } else {
@@ -315,22 +325,32 @@ class TopicWriter {
         *out++ = static_cast<char>(c);  // a code the block test flags but the table keeps
       }
     }
-    doc_.Wrote(Put(out, rtf::kLineEnd));
+    out_ = Put(out, rtf::kLineEnd);
   }
 
   // Renders the body lines, given as `count` counted texts back to back. The bytes after
   // a line, up to the end of the lines, may be read while it is rendered.
   void BodyLines(std::string_view counted, std::size_t count) {
-    const char* const readable = counted.data() + counted.size();
-    std::size_t pos = 0;
+    const char* p = counted.data();
+    const char* const readable = p + counted.size();
     for (std::size_t i = 0; i < count; ++i) {
-      const auto length = static_cast<unsigned char>(counted[pos]);
-      Line(counted.substr(pos + 1, length), i == 0, readable);
-      pos += 1 + length;
+      const auto length = static_cast<unsigned char>(*p);
+      Line(std::string_view(p + 1, length), i == 0, readable);
+      p += 1 + length;
     }
   }
 
  private:
+  // `out` with room for n more bytes after it, or, when the room left is smaller, the place
+  // for them after the bytes up to `out` are handed to ctx.out.
+  char* Ensure(char* out, std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - out) >= n) return out;
+    doc_.Wrote(out);
+    out = doc_.Room(n);
+    limit_ = doc_.RoomEnd();
+    return out;
+  }
+
   // An odd mark opens the jump's visible text; an even one closes it with the target's
   // topic number, which the resolver gives for link `link_counter_ / 2`. `rest` is the
   // number of bytes of the line after the mark.
@@ -342,6 +362,7 @@ class TopicWriter {
       doc_.Wrote(out);
       const std::uint16_t number = ctx_.resolver.Resolve(link_counter_ / 2, ctx_.directory, body_);
       out = doc_.Room(kMostPerByte * (1 + rest) + kLineExtra);
+      limit_ = doc_.RoomEnd();
       out = Put(out, rtf::kJumpTarget);
       out = PutNumber(out, number);
       out = Put(out, rtf::kJumpEnd);
@@ -356,6 +377,8 @@ class TopicWriter {
   const bool bold_;               // there are bold words to mark
   std::size_t link_counter_ = 0;  // LinkMark characters rendered so far in this topic
   std::string work_;              // the line with its bold marks
+  char* out_;                     // where the next byte goes, in the room of ctx.out
+  char* limit_;                   // the end of that room
 };
 
 }  // namespace
@@ -390,6 +413,7 @@ void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
   w.Raw(rtf::kHeadingEnd);
   // The lines are counted texts back to back: a length byte, then the bytes.
   w.BodyLines(text.lines, text.count);
+  w.Finish();
 }
 
 }  // namespace wrenbic

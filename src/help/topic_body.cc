@@ -1,6 +1,7 @@
 #include "help/topic_body.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -37,50 +38,138 @@ struct SpareBlock {
     return std::make_unique_for_overwrite<T[]>(want);
   }
   // Keeps a block given back when it is the larger and not too large; frees it otherwise.
-  void Give(std::unique_ptr<T[]> given, std::size_t given_room) {
-    if (!given || given_room <= room || given_room * sizeof(T) > kSpareMost) return;
+  // With `usual`, the room most lists ask for first, a spare block too large to be taken for
+  // that gives way to the block given back, so that one large list does not leave the
+  // many small ones to allocate.
+  void Give(std::unique_ptr<T[]> given, std::size_t given_room, std::size_t usual = 0) {
+    if (!given || given_room * sizeof(T) > kSpareMost) return;
+    if (given_room <= room && (usual == 0 || room <= kSpareWaste * usual)) return;
     block = std::move(given);
     room = given_room;
   }
 };
 
 thread_local SpareBlock<char> spare_link_block;
+
+// A list is compacted when its topic is put away, and then stays for the rest of the run:
+// the blocks of compacted lists are carved out of shared chunks, one allocation for hundreds
+// of lists where each would take one of its own. Every carved block is preceded by the
+// address of its chunk; a chunk counts the blocks carved out of it that are still held, and
+// one more while lists are being carved out of it, and goes when the count drops to zero.
+class CarvedRoom {
+ public:
+  static constexpr std::size_t kChunkBytes = 16 * 1024;
+  static constexpr std::size_t kLargest = kChunkBytes / 16;  // larger blocks are not carved
+  CarvedRoom() = default;
+  CarvedRoom(const CarvedRoom&) = delete;
+  CarvedRoom& operator=(const CarvedRoom&) = delete;
+  ~CarvedRoom() {
+    if (current_ != nullptr) Drop(current_);
+  }
+
+  // A block of `bytes` bytes, four-byte aligned; null when it is too large to be carved.
+  char* Carve(std::size_t bytes) {
+    if (bytes > kLargest) return nullptr;
+    const std::size_t need = (sizeof(Chunk*) + bytes + 7) / 8 * 8;
+    if (current_ == nullptr || current_->used + need > kChunkBytes) {
+      if (current_ != nullptr) Drop(current_);
+      current_ = new Chunk;
+    }
+    char* at = current_->bytes + current_->used;
+    current_->used += need;
+    current_->held.fetch_add(1, std::memory_order_relaxed);
+    std::memcpy(at, &current_, sizeof(Chunk*));
+    return at + sizeof(Chunk*);
+  }
+  // Gives back a block that Carve gave out, on whichever thread.
+  static void Free(char* block) {
+    Chunk* chunk = nullptr;
+    std::memcpy(&chunk, block - sizeof(Chunk*), sizeof(Chunk*));
+    Drop(chunk);
+  }
+
+ private:
+  struct Chunk {
+    std::atomic<std::uint32_t> held{1};  // the carver's count
+    std::size_t used = 0;
+    alignas(8) char bytes[kChunkBytes];
+  };
+  static void Drop(Chunk* chunk) {
+    if (chunk->held.fetch_sub(1, std::memory_order_acq_rel) == 1) delete chunk;
+  }
+  Chunk* current_ = nullptr;
+};
+
+thread_local CarvedRoom carved_room;
 thread_local SpareBlock<char> spare_line_bytes;
 thread_local SpareBlock<std::uint32_t> spare_line_starts;
 
 }  // namespace
-
-void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
-  key_room = std::max<std::size_t>(key_room, count_);
-  byte_room = std::max<std::size_t>(byte_room, size_);
-  if (key_room == key_room_ && byte_room == byte_room_) return;
-  const std::size_t old_room = 4 * std::size_t{key_room_} + byte_room_;
-  std::unique_ptr<char[]> block;
-  if (key_room + byte_room > 0) {
-    const bool exact = key_room == count_ && byte_room == size_;  // Compact: no spare room
-    std::size_t got = 0;
-    block = exact ? std::make_unique_for_overwrite<char[]>(4 * key_room + byte_room)
-                  : spare_link_block.Take(4 * key_room + byte_room, got);
-    if (!exact && got > 4 * key_room + byte_room) {
-      // A larger spare block: a quarter of the surplus goes to key ends, the rest to bytes.
-      key_room += (got - 4 * key_room - byte_room) / 16;
-      byte_room = got - 4 * key_room;
-    }
-    if (count_ > 0) std::memcpy(block.get(), block_.get(), 4 * std::size_t{count_});
-    if (size_ > 0) std::memcpy(block.get() + 4 * key_room, Bytes(), size_);
-  }
-  spare_link_block.Give(std::move(block_), old_room);
-  block_ = std::move(block);
-  key_room_ = static_cast<std::uint32_t>(key_room);
-  byte_room_ = static_cast<std::uint32_t>(byte_room);
-}
 
 // The first room of a list of link targets: most topics with links hold a few dozen, and a
 // smaller start would cost them several growth steps, each a new block and a copy.
 constexpr std::size_t kFirstKeys = 16;
 constexpr std::size_t kFirstKeyBytes = 256;
 
-void LinkTargetList::Insert(const Text255& key, std::size_t n) {
+LinkTargetList& LinkTargetList::operator=(LinkTargetList&& from) noexcept {
+  if (this == &from) return *this;
+  FreeBlock(false);
+  block_ = std::exchange(from.block_, nullptr);
+  count_ = std::exchange(from.count_, 0);
+  carved_ = std::exchange(from.carved_, false);
+  key_room_ = std::exchange(from.key_room_, 0);
+  size_ = std::exchange(from.size_, 0);
+  byte_room_ = std::exchange(from.byte_room_, 0);
+  return *this;
+}
+
+void LinkTargetList::FreeBlock(bool to_spare) {
+  if (block_ == nullptr) return;
+  if (carved_) {
+    CarvedRoom::Free(block_);
+  } else if (to_spare) {
+    spare_link_block.Give(std::unique_ptr<char[]>(block_), 4 * std::size_t{key_room_} + byte_room_,
+                          4 * kFirstKeys + kFirstKeyBytes);
+  } else {
+    delete[] block_;
+  }
+  block_ = nullptr;
+  carved_ = false;
+}
+
+void LinkTargetList::Regrow(std::size_t key_room, std::size_t byte_room) {
+  key_room = std::max<std::size_t>(key_room, count_);
+  byte_room = std::max<std::size_t>(byte_room, size_);
+  if (key_room == key_room_ && byte_room == byte_room_) return;
+  char* block = nullptr;
+  bool carved = false;
+  if (key_room + byte_room > 0) {
+    const std::size_t want = 4 * key_room + byte_room;
+    if (key_room == count_ && byte_room == size_) {
+      // Compacted: the list stays as it is, in carved room when it fits.
+      block = carved_room.Carve(want);
+      carved = block != nullptr;
+      if (!carved) block = std::make_unique_for_overwrite<char[]>(want).release();
+    } else {
+      std::size_t got = 0;
+      block = spare_link_block.Take(want, got).release();
+      if (got > want) {
+        // A larger spare block: a quarter of the surplus goes to key ends, the rest to bytes.
+        key_room += (got - want) / 16;
+        byte_room = got - 4 * key_room;
+      }
+    }
+    if (count_ > 0) std::memcpy(block, block_, 4 * std::size_t{count_});
+    if (size_ > 0) std::memcpy(block + 4 * key_room, Bytes(), size_);
+  }
+  FreeBlock(true);
+  block_ = block;
+  carved_ = carved;
+  key_room_ = static_cast<std::uint32_t>(key_room);
+  byte_room_ = static_cast<std::uint32_t>(byte_room);
+}
+
+void LinkTargetList::InsertElsewhere(std::string_view key, std::size_t n) {
   const std::size_t count = count_;
   if (n > count) Fatal(kErrorListPosition, "LinkTargetList.Insert");
   CheckRoom(count, "LinkTargetList.Insert");
@@ -101,7 +190,7 @@ void LinkTargetList::Insert(const Text255& key, std::size_t n) {
     std::memmove(bytes + start + length, bytes + start, size_ - start);
     std::memmove(ends + at + 1, ends + at, 4 * (count - at));
   }
-  CopyShort(bytes + start, key.view().data(), length);
+  CopyShort(bytes + start, key.data(), length);
   ends[at] = start + length;
   for (std::size_t k = at + 1; k <= count; ++k) ends[k] += length;
   ++count_;
@@ -122,7 +211,7 @@ void LinkTargetList::AppendFrom(const LinkTargetList& from, std::size_t first, s
   std::memcpy(Bytes() + size_, from.Bytes() + begin, length);
   std::uint32_t* ends = Ends();
   for (std::size_t k = 0; k < count; ++k) ends[count_ + k] = from_ends[first + k] - begin + size_;
-  count_ += static_cast<std::uint32_t>(count);
+  count_ = static_cast<std::uint16_t>(count_ + count);
   size_ += length;
 }
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "text/limits.h"
 #include "text/marks.h"
+#include "text/short_copy.h"
 #include "text/text255.h"
 
 namespace wrenbic {
@@ -17,6 +19,11 @@ namespace wrenbic {
 // memory for the whole run, so it is kept compact.
 class LinkTargetList {
  public:
+  LinkTargetList() = default;
+  LinkTargetList(LinkTargetList&& from) noexcept { *this = std::move(from); }
+  LinkTargetList& operator=(LinkTargetList&& from) noexcept;
+  ~LinkTargetList() { FreeBlock(false); }
+
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // The key of link k; valid until the list changes.
@@ -26,9 +33,21 @@ class LinkTargetList {
     return std::string_view(Bytes() + start, ends[k] - start);
   }
   // Inserts at position size() - n; n = 0 appends. Error 213 when n > size(), error 214
-  // when the list is full.
-  void Insert(const Text255& key, std::size_t n);
-  void InsertFirst(const Text255& key) { Insert(key, size()); }
+  // when the list is full. A key is cut to 255 characters. Appending within the room held,
+  // what nearly every link does, is done inline.
+  void Insert(std::string_view key, std::size_t n) {
+    if (key.size() > Text255::kMax) key = key.substr(0, Text255::kMax);
+    const auto length = static_cast<std::uint32_t>(key.size());
+    if (n == 0 && count_ < key_room_ && size_ + length <= byte_room_ && count_ < kMaxListEntries) {
+      CopyShort(Bytes() + size_, key.data(), length);
+      size_ += length;
+      Ends()[count_] = size_;
+      ++count_;
+      return;
+    }
+    InsertElsewhere(key, n);
+  }
+  void InsertFirst(std::string_view key) { Insert(key, size()); }
   // Appends keys first .. first + count - 1 of `from`, in their order. The caller makes
   // sure that the list has room for them.
   void AppendFrom(const LinkTargetList& from, std::size_t first, std::size_t count);
@@ -54,15 +73,21 @@ class LinkTargetList {
   // One block holds where each key ends (key_room_ four-byte offsets), then the keys back
   // to back (byte_room_ bytes): a resident body pays a few bytes per key, where a text of
   // its own per key would cost 32 bytes and often a block besides.
-  const std::uint32_t* Ends() const { return reinterpret_cast<const std::uint32_t*>(block_.get()); }
-  std::uint32_t* Ends() { return reinterpret_cast<std::uint32_t*>(block_.get()); }
-  const char* Bytes() const { return block_.get() + 4 * std::size_t{key_room_}; }
-  char* Bytes() { return block_.get() + 4 * std::size_t{key_room_}; }
+  const std::uint32_t* Ends() const { return reinterpret_cast<const std::uint32_t*>(block_); }
+  std::uint32_t* Ends() { return reinterpret_cast<std::uint32_t*>(block_); }
+  const char* Bytes() const { return block_ + 4 * std::size_t{key_room_}; }
+  char* Bytes() { return block_ + 4 * std::size_t{key_room_}; }
+  // Gives the block back: to the room it was carved out of, or (when `to_spare`) to the
+  // spare block for the next list that grows, or to the heap.
+  void FreeBlock(bool to_spare);
+  // Insert for a key that goes before others or needs more room.
+  void InsertElsewhere(std::string_view key, std::size_t n);
   // Moves the list into a block of the given room (at least what it holds).
   void Regrow(std::size_t key_room, std::size_t byte_room);
 
-  std::unique_ptr<char[]> block_;
-  std::uint32_t count_ = 0;
+  char* block_ = nullptr;    // of new[], or carved out of the compacted lists' room
+  std::uint16_t count_ = 0;  // at most kMaxListEntries
+  bool carved_ = false;      // block_ was carved
   std::uint32_t key_room_ = 0;
   std::uint32_t size_ = 0;  // bytes of the keys
   std::uint32_t byte_room_ = 0;
@@ -176,8 +201,8 @@ struct TopicBody {
   void AppendLine(std::string_view text);
   void SetTitle(const Text255& text) { Title = text; }
   void SetSubtitle(const Text255& text) { Subtitle = text; }
-  void AddLinkTarget(const Text255& text, std::size_t n) { LinkTargets.Insert(text, n); }
-  void AddLinkTargetFirst(const Text255& text) { LinkTargets.InsertFirst(text); }
+  void AddLinkTarget(std::string_view text, std::size_t n) { LinkTargets.Insert(text, n); }
+  void AddLinkTargetFirst(std::string_view text) { LinkTargets.InsertFirst(text); }
 };
 
 // A registered topic: its name (the directory's sort key), its number (0 until the document

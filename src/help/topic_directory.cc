@@ -1,7 +1,9 @@
 #include "help/topic_directory.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/run_stop.h"
@@ -31,9 +33,10 @@ int CompareUpper(std::string_view a, std::string_view b) {
 // the next eight; when both are equal the names must be compared whole.
 std::uint64_t UpperPrefix(std::string_view name, std::size_t from = 0) {
   std::uint64_t prefix = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    prefix <<= 8;
-    if (i < name.size()) prefix |= UpperTable[static_cast<unsigned char>(name[i])];
+  const std::size_t end = std::min(name.size(), from + 8);
+  for (std::size_t i = from; i < end; ++i) {
+    prefix |= std::uint64_t{UpperTable[static_cast<unsigned char>(name[i])]}
+              << (56 - 8 * (i - from));
   }
   return prefix;
 }
@@ -52,7 +55,7 @@ void TopicDirectory::Insert(std::unique_ptr<TopicEntry> entry) {
   const bool absent = name.empty();
   entries_.push_back(
       Slot{std::move(entry), prefix, next, static_cast<std::uint32_t>(next_seq_++), absent});
-  index_.Reset();  // it views the names where they were
+  if (index_.built()) index_.Reset();  // it views the names where they were
   state_ = NextSerialNumber();
 }
 
@@ -69,6 +72,41 @@ int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
   return CompareUpper(x.entry->Name.view(), y.entry->Name.view());
 }
 
+// Sorts entries_[from, end) by their names' first eight bytes (an absent name counting as
+// zero bytes), keeping registration order among equals: a byte at a time from the last, on
+// positions, then the slots are moved once. Far fewer steps than comparisons would take.
+void TopicDirectory::SortByPrefix(std::size_t from) const {
+  const std::size_t n = entries_.size() - from;
+  if (n < 2) return;
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t at;
+  };
+  std::vector<Keyed> keyed(n);
+  std::vector<Keyed> other(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keyed[i] = {RadixKey(entries_[from + i]), static_cast<std::uint32_t>(from + i)};
+  }
+  // How often each value of each byte occurs, all bytes counted in one walk.
+  std::vector<std::array<std::uint32_t, 256>> counts(8);
+  for (const Keyed& k : keyed) {
+    for (unsigned byte = 0; byte < 8; ++byte) ++counts[byte][(k.key >> (8 * byte)) & 0xFF];
+  }
+  for (unsigned byte = 0; byte < 8; ++byte) {
+    const unsigned shift = 8 * byte;
+    std::array<std::uint32_t, 256>& count = counts[byte];
+    if (count[(keyed[0].key >> shift) & 0xFF] == n) continue;  // one byte value: no change
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (const Keyed& k : keyed) other[count[(k.key >> shift) & 0xFF]++] = k;
+    keyed.swap(other);
+  }
+  std::vector<Slot> sorted;
+  sorted.reserve(n);
+  for (const Keyed& k : keyed) sorted.push_back(std::move(entries_[k.at]));
+  std::move(sorted.begin(), sorted.end(), entries_.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
 // Establishes the order that inserting every entry at the leftmost position of its equals
 // would have given: absent names first, in registration order; then names ascending by
 // their upper-case form; equal names with the later registration first. The registration
@@ -82,13 +120,25 @@ void TopicDirectory::Sort() const {
     return x.absent ? x.seq < y.seq : x.seq > y.seq;
   };
   const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  std::sort(middle, entries_.end(), before);
+  SortByPrefix(sorted_);
+  // Entries whose first eight bytes agree (and absent names, which share the number 0 with
+  // any name of zero bytes) stand together in registration order; the full order sorts them.
+  for (std::size_t i = sorted_; i < entries_.size();) {
+    std::size_t j = i + 1;
+    const std::uint64_t key = RadixKey(entries_[i]);
+    while (j < entries_.size() && RadixKey(entries_[j]) == key) ++j;
+    if (j - i > 1) {
+      std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                entries_.begin() + static_cast<std::ptrdiff_t>(j), before);
+    }
+    i = j;
+  }
   std::inplace_merge(entries_.begin(), middle, entries_.end(), before);
   sorted_ = entries_.size();
   index_.Reset();
 }
 
-const NamePrefixIndex& TopicDirectory::PrefixIndex() const {
+const NamePrefixIndex& TopicDirectory::BuildPrefixIndex() const {
   Sort();
   if (!index_.built()) {
     std::vector<std::string_view> names;
@@ -132,17 +182,7 @@ std::size_t TopicDirectory::Search(std::string_view name, bool* found) const {
   return low;
 }
 
-TopicEntry& TopicDirectory::at(std::size_t pos) {
-  Sort();
-  if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos].entry;
-}
-
-const TopicEntry& TopicDirectory::at(std::size_t pos) const {
-  Sort();
-  if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.at");
-  return *entries_[pos].entry;
-}
+void TopicDirectory::OutOfRange(std::string_view where) { Fatal(kErrorListPosition, where); }
 
 std::string_view TopicDirectory::UpperName(std::size_t pos) const {
   if (pos >= entries_.size()) Fatal(kErrorListPosition, "TopicDirectory.UpperName");

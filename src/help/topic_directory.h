@@ -33,14 +33,17 @@ class TopicDirectory {
   std::size_t Search(std::string_view name, bool* found) const;
 
   std::size_t count() const { return entries_.size(); }
-  // Error 213 for a position outside 0 .. count-1.
-  TopicEntry& at(std::size_t pos);
-  const TopicEntry& at(std::size_t pos) const;
+  // Error 213 for a position outside 0 .. count-1. Asked for once per link written and
+  // more, so the settled case is inline: a check of the order, a check of the position.
+  TopicEntry& at(std::size_t pos) { return *Slotted(pos, "TopicDirectory.at").entry; }
+  const TopicEntry& at(std::size_t pos) const { return *Slotted(pos, "TopicDirectory.at").entry; }
   // The upper-case form of the name at `pos`.
   std::string_view UpperName(std::size_t pos) const;
 
   // The prefix index over the sorted names, built on first use after a change.
-  const NamePrefixIndex& PrefixIndex() const;
+  const NamePrefixIndex& PrefixIndex() const {
+    return sorted_ == entries_.size() && index_.built() ? index_ : BuildPrefixIndex();
+  }
   // Gives the prefix index's memory back, for a user that needs it no more; it is built
   // again when next asked for.
   void ReleasePrefixIndex() const { index_.Reset(); }
@@ -82,7 +85,18 @@ class TopicDirectory {
     bool absent;           // the entry has no name
   };
   static int CompareNames(const Slot& x, const Slot& y);
+  // The slot at `pos` once the order is settled; error 213 (naming `where`) when there is
+  // none.
+  const Slot& Slotted(std::size_t pos, std::string_view where) const {
+    if (sorted_ != entries_.size()) Sort();
+    if (pos >= entries_.size()) OutOfRange(where);
+    return entries_[pos];
+  }
+  [[noreturn]] static void OutOfRange(std::string_view where);
   void Sort() const;
+  const NamePrefixIndex& BuildPrefixIndex() const;
+  void SortByPrefix(std::size_t from) const;
+  static std::uint64_t RadixKey(const Slot& slot) { return slot.absent ? 0 : slot.prefix; }
   mutable std::vector<Slot> entries_;
   std::size_t next_seq_ = 0;
   mutable std::size_t sorted_ = 0;  // entries_[0, sorted_) are in order

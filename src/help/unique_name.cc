@@ -39,17 +39,17 @@ std::size_t WriteSuffix(std::uint32_t count, char* out) {
 
 Text255 UniqueName(const Text255& name, UsedNames& used, Console& console) {
   Text255 unique;
-  return MakeUnique(name, UsedNames::HashOfName(name.view()), used, console, &unique) ? name
-                                                                                      : unique;
+  return MakeUnique(name, used, console, &unique) ? name : unique;
 }
 
-bool MakeUnique(const Text255& name, std::uint32_t hash, UsedNames& used, Console& console,
-                Text255* unique) {
+bool MakeUnique(const Text255& name, UsedNames& used, Console& console, Text255* unique) {
   const std::size_t length = name.size();
-  char base[Text255::kMax];
-  for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
+  char base[Text255::kMax + 8];
+  if (TextWords words; !UpperShortPlain(name.view(), base, &words)) {
+    for (std::size_t i = 0; i < length; ++i) base[i] = UpperChar(name[i]);
+  }
   const std::string_view base_key(base, length);
-  if (used.TryInsert(base_key, hash)) return true;
+  if (used.TryInsert(base_key)) return true;
 
   // Try the suffixes in turn: the candidate of try `count` is the name cut to leave room for
   // the previous try's suffix, then this try's suffix, cut to 255 characters. The tries below

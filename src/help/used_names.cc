@@ -4,7 +4,6 @@
 
 #include "platform/run_stop.h"
 #include "text/text_hash.h"
-#include "text/upper_case.h"
 
 namespace wrenbic {
 
@@ -18,11 +17,7 @@ constexpr std::size_t kInitialSlots = 32768;
 
 UsedNames::UsedNames() : slots_(kInitialSlots) {}
 
-std::uint32_t UsedNames::Hash(std::string_view text) { return TextHash(text); }
-
-std::uint32_t UsedNames::HashOfName(std::string_view name) {
-  return MappedTextHash(name, [](char c) { return UpperChar(c); });
-}
+std::uint32_t UsedNames::Hash(std::string_view text) { return QuickTextHash(text); }
 
 std::size_t UsedNames::Find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;

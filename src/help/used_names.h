@@ -21,13 +21,6 @@ class UsedNames {
   bool Contains(std::string_view upper) const;
   void Insert(std::string_view upper);     // inserting a held text changes nothing
   bool TryInsert(std::string_view upper);  // the same; false when the text was held
-  // TryInsert for a text whose hash (HashOfName of the name it is the upper-case form of)
-  // was worked out before.
-  bool TryInsert(std::string_view upper, std::uint32_t hash);
-
-  // The hash under which the upper-case form of `name` is kept, worked out from `name`
-  // itself.
-  static std::uint32_t HashOfName(std::string_view name);
   std::size_t size() const { return count_; }
   void Clear();
   // Gives all the memory back, once no name is to be made unique any more: only size() may
@@ -55,6 +48,7 @@ class UsedNames {
   static std::uint32_t Hash(std::string_view text);
   // The slot that holds `text`, or the empty slot where it would go.
   std::size_t Find(std::string_view text, std::uint32_t hash) const;
+  bool TryInsert(std::string_view upper, std::uint32_t hash);
   std::string_view TextOf(const Slot& slot) const {
     return std::string_view(texts_).substr(slot.offset, slot.length);
   }

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/heap_growth.h"
 #include "platform/memory_info.h"
 #include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   wrenbic::OpenMissingStandardStreams();
   // A kill, a hang-up or a closed pipe removes the run's temporary files and scratch file.
   wrenbic::InstallSignalCleanup();
+  wrenbic::GrowHeapInLargeSteps();
   std::vector<std::string> args(argv + 1, argv + argc);
   // The list files are mapped: one cut short by another program during the run ends it with
   // a report instead of a crash.

@@ -72,7 +72,7 @@ bool MarkTableReference(MarkedLine& line, std::size_t& position, TopicBody& topi
   const std::size_t new_last_mark = marks_follow ? text.rfind(kLinkMark) + 2 : p + length + 1;
   if (new_last_mark > kLastMarkPosition) return false;
 
-  topic.AddLinkTarget(Text255(text.substr(p, length)), links_after);
+  topic.AddLinkTarget(text.substr(p, length), links_after);
   line.Insert(p + length, kLinkMark);
   line.Insert(p, kLinkMark);
   position = p + length + 1;

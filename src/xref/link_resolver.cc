@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/run_stop.h"
+#include "text/short_copy.h"
 #include "text/text_hash.h"
 #include "text/upper_case.h"
 
@@ -77,70 +78,97 @@ bool HoldsUpper(std::string_view text, std::string_view upper) {
   return false;
 }
 
-// The hash of the outcome tables. A key of up to sixteen bytes (nearly every key) is hashed
-// from two eight-byte loads that cover it, far quicker than byte by byte; a longer key by
-// all its bytes, so that keys alike at both ends cannot crowd one place of a table.
-std::uint32_t KeyHash(std::string_view key) {
-  const std::size_t n = key.size();
-  if (n > 16) return TextHash(key);
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (n >= 8) {
-    std::memcpy(&a, key.data(), 8);
-    std::memcpy(&b, key.data() + n - 8, 8);
-  } else if (n > 0) {
-    std::memcpy(&a, key.data(), n);
-  }
-  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ std::rotl(b * 0xC2B2AE3D27D4EB4Full, 31) ^ n;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  return static_cast<std::uint32_t>(h >> 32);
+// True when a byte of the word is a quote.
+bool HasQuote(std::uint64_t w) {
+  const std::uint64_t x = w ^ 0x2222222222222222ull;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Eight bytes from `p` as a word, the first byte lowest.
+std::uint64_t Word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
 }
 
 }  // namespace
 
-const std::uint32_t* DirectoryLinkResolver::OutcomeTable::Find(std::string_view key,
-                                                               std::uint32_t hash) const {
-  if (slots_.empty()) return nullptr;
+inline DirectoryLinkResolver::Probe::Probe(std::string_view k) : key(k) {
+  if (k.size() > 16) {
+    hash = TextHash(k);
+    return;
+  }
+  const TextWords words = WordsOf(k);
+  head = words.head;
+  tail = words.tail;
+  hash = WordsHash(words, k.size());
+}
+
+bool DirectoryLinkResolver::OutcomeTable::Holds(const Slot& slot, const Probe& probe) const {
+  const char* held = keys_.get() + slot.key_at;
+  const std::size_t n = probe.key.size();
+  if (static_cast<unsigned char>(held[0]) != n) return false;
+  if (n > 16) return std::memcmp(held + 1, probe.key.data(), n) == 0;
+  if (n >= 8) return Word(held + 1) == probe.head && Word(held + 1 + n - 8) == probe.tail;
+  // The word read may run into the next key or the zero bytes after the last.
+  const std::uint64_t mask = n == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * n);
+  return (Word(held + 1) & mask) == probe.head;
+}
+
+inline const std::uint32_t* DirectoryLinkResolver::OutcomeTable::Find(const Probe& probe) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
+  for (std::size_t i = probe.hash & mask; slots_[i].key_at != kEmpty; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.key_length == key.size() &&
-        std::string_view(keys_).substr(slot.key_at, slot.key_length) == key) {
-      return &slot.outcome;
-    }
+    if (slot.hash == probe.hash && Holds(slot, probe)) return &slot.outcome;
   }
   return nullptr;
 }
 
-void DirectoryLinkResolver::OutcomeTable::Add(std::string_view key, std::uint32_t hash,
-                                              std::uint32_t outcome) {
+void DirectoryLinkResolver::OutcomeTable::Add(const Probe& probe, std::uint32_t outcome) {
   // Linear probing stays short below three quarters full.
   if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = probe.hash & mask;
   while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
-  Slot& slot = slots_[i];
-  slot.key_at = static_cast<std::uint32_t>(keys_.size());
-  slot.key_length = static_cast<std::uint8_t>(key.size());
-  slot.outcome = outcome;
-  keys_.append(key);
+  const std::size_t at = keys_size_ - 8;
+  slots_[i] = Slot{probe.hash, static_cast<std::uint32_t>(at), outcome};
+  // The eight zero bytes after the last key become this key's, and eight more follow it.
+  const std::size_t n = probe.key.size();
+  keys_size_ = at + 1 + n + 8;
+  if (keys_size_ > keys_room_) {
+    const std::size_t room = std::max(2 * keys_room_, keys_size_);
+    auto keys = std::make_unique_for_overwrite<char[]>(room);
+    std::memcpy(keys.get(), keys_.get(), at);
+    keys_ = std::move(keys);
+    keys_room_ = room;
+  }
+  char* held = keys_.get() + at;
+  held[0] = static_cast<char>(n);
+  CopyShort(held + 1, probe.key.data(), n);
+  const std::uint64_t zero = 0;
+  std::memcpy(held + 1 + n, &zero, 8);
   ++used_;
 }
 
+void DirectoryLinkResolver::OutcomeTable::Reserve(std::size_t keys) {
+  while (4 * keys > 3 * slots_.size() && slots_.size() < kMostSlots) Grow();
+}
+
 void DirectoryLinkResolver::OutcomeTable::Clear() {
-  std::vector<Slot>().swap(slots_);
+  std::vector<Slot>(kFirstSlots).swap(slots_);
   used_ = 0;
-  std::string().swap(keys_);
+  keys_room_ = kFirstKeyBytes;
+  keys_ = std::make_unique<char[]>(keys_room_);  // zero bytes: the eight after no key
+  keys_size_ = 8;
 }
 
 void DirectoryLinkResolver::OutcomeTable::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+  std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.key_at == kEmpty) continue;
-    std::size_t i = KeyHash(std::string_view(keys_).substr(slot.key_at, slot.key_length)) & mask;
+    std::size_t i = slot.hash & mask;
     while (slots_[i].key_at != kEmpty) i = (i + 1) & mask;
     slots_[i] = slot;
   }
@@ -154,22 +182,30 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
     const TopicBody* body = directory.at(i).Body.get();
     if (body != nullptr) links += body->LinkTargets.size();
   }
-  link_outcomes_.clear();
-  link_outcomes_.reserve(links);
+  // About one link in four has a key of its own.
+  remembered_.Reserve(links / 4);
+  outcomes_.reserve(outcomes_.size() + links / 4);
+  link_outcomes_.resize(links);
   first_link_.assign(count + 1, 0);
+  std::uint32_t* out = link_outcomes_.data();
+  std::size_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
     directory.PrefetchEntry(i + TopicDirectory::kEntriesAhead);
-    first_link_[i] = static_cast<std::uint32_t>(link_outcomes_.size());
+    first_link_[i] = static_cast<std::uint32_t>(at);
     const TopicBody* body = directory.at(i).Body.get();
     if (body == nullptr) continue;
     const LinkTargetList& targets = body->LinkTargets;
+    // Most links repeat a key met before: their outcome is a probe of the table away.
     for (std::size_t k = 0; k < targets.size(); ++k) {
-      link_outcomes_.push_back(Remembered(targets[k], directory));
+      const Probe probe(targets[k]);
+      const std::uint32_t* known = remembered_.Find(probe);
+      out[at++] = known != nullptr ? *known : Learn(probe, directory);
     }
   }
-  first_link_[count] = static_cast<std::uint32_t>(link_outcomes_.size());
+  first_link_[count] = static_cast<std::uint32_t>(at);
   prepared_ = true;
   position_ = 0;
+  last_body_ = nullptr;
   // Only the outcomes are wanted from here on.
   remembered_.Clear();
   directory.ReleasePrefixIndex();
@@ -177,20 +213,35 @@ void DirectoryLinkResolver::Prepare(const TopicDirectory& directory) {
 
 // Topics are written in directory order, so the topic asked about stands at the position of
 // the one asked about last or after it: the walk over the directory is made once in all.
-const std::uint32_t* DirectoryLinkResolver::PreparedLinks(const TopicDirectory& directory,
-                                                          const TopicBody& body) {
+const std::uint32_t* DirectoryLinkResolver::FindPrepared(const TopicDirectory& directory,
+                                                         const TopicBody& body) {
   if (!prepared_ || directory.state() != state_) return nullptr;
   for (std::size_t pos = position_; pos < directory.count(); ++pos) {
     if (directory.at(pos).Body.get() == &body) {
       position_ = pos;
-      return link_outcomes_.data() + first_link_[pos];
+      last_body_ = &body;
+      last_links_ = link_outcomes_.data() + first_link_[pos];
+      return last_links_;
     }
   }
   return nullptr;
 }
 
+// The link of the topic asked about last, prepared and silent, is an array lookup; every
+// other case takes the longer way.
 std::uint16_t DirectoryLinkResolver::Resolve(std::size_t k, const TopicDirectory& directory,
                                              const TopicBody& body) {
+  if (&body == last_body_ && k < body.LinkTargets.size() && prepared_ &&
+      directory.state() == state_) {
+    const Outcome& outcome = outcomes_[last_links_[k]];
+    if (!outcome.Writes()) return outcome.number;
+  }
+  return ResolveElsewhere(k, directory, body);
+}
+
+std::uint16_t DirectoryLinkResolver::ResolveElsewhere(std::size_t k,
+                                                      const TopicDirectory& directory,
+                                                      const TopicBody& body) {
   if (k >= body.LinkTargets.size()) OrderlyStop("Internal error - invalid keyword number");
   const std::uint32_t* prepared = PreparedLinks(directory, body);
   const Outcome& outcome =
@@ -205,6 +256,7 @@ void DirectoryLinkResolver::Follow(const TopicDirectory& directory) {
   outcomes_.clear();
   report_keys_.clear();
   prepared_ = false;
+  last_body_ = nullptr;
   state_ = directory.state();
 }
 
@@ -214,8 +266,13 @@ void DirectoryLinkResolver::Follow(const TopicDirectory& directory) {
 std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
                                                 const TopicDirectory& directory) {
   Follow(directory);
-  const std::uint32_t hash = KeyHash(stored_key);
-  if (const std::uint32_t* known = remembered_.Find(stored_key, hash)) return *known;
+  const Probe probe(stored_key);
+  if (const std::uint32_t* known = remembered_.Find(probe)) return *known;
+  return Learn(probe, directory);
+}
+
+std::uint32_t DirectoryLinkResolver::Learn(const Probe& probe, const TopicDirectory& directory) {
+  const std::string_view stored_key = probe.key;
   Outcome outcome = Compute(stored_key, directory);
   if (outcome.Writes()) {
     outcome.key_at = static_cast<std::uint32_t>(report_keys_.size());
@@ -224,7 +281,7 @@ std::uint32_t DirectoryLinkResolver::Remembered(std::string_view stored_key,
   }
   const auto index = static_cast<std::uint32_t>(outcomes_.size());
   outcomes_.push_back(outcome);
-  remembered_.Add(stored_key, hash, index);
+  remembered_.Add(probe, index);
   return index;
 }
 
@@ -257,6 +314,20 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
                                                               const TopicDirectory& directory) {
   Outcome outcome;
   const NamePrefixIndex& index = directory.PrefixIndex();
+  // Most keys are short, plain, hold no quote and name a topic exactly: their upper-case
+  // form, made and hashed by the two words that cover them, finds that name, the leftmost of
+  // its equals, and nothing further applies.
+  std::array<char, 16> upper;
+  if (TextWords words; UpperShortPlain(stored_key, upper.data(), &words) && !HasQuote(words.head) &&
+                       !HasQuote(words.tail)) {
+    const std::size_t n = stored_key.size();
+    const std::size_t j = index.FirstEqual(std::string_view(upper.data(), n), WordsHash(words, n));
+    if (j != NamePrefixIndex::kNone) {
+      outcome.chosen = static_cast<std::uint16_t>(j);
+      outcome.number = directory.at(j).Number;
+      return outcome;
+    }
+  }
   std::string s = UpperCopy(stored_key);
 
   // A key ending in "text" carries a qualifier: only topics whose title holds the text
@@ -274,8 +345,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   }
   const std::string key = s;  // the key as the fallbacks look at it
 
-  // Most keys name a topic exactly. The first pass then finds that name, the leftmost of
-  // its equals, with extra length 0, and nothing further applies.
+  // Other keys without a qualifier look for their name exactly here.
   if (qualifier.empty() && !outcome.format_error) {
     if (const std::size_t j = index.FirstEqual(s); j != NamePrefixIndex::kNone) {
       outcome.chosen = static_cast<std::uint16_t>(j);
@@ -283,6 +353,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
       return outcome;
     }
   }
+
   // Prefix passes: the whole key and the key without its last character end the search as
   // soon as either has a candidate; after that every shorter prefix down to two characters
   // is tried and the smallest extra length over all of them wins, the earliest on ties.

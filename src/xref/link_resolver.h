@@ -49,31 +49,54 @@ class DirectoryLinkResolver : public LinkResolver {
     }
   };
   static_assert(sizeof(Outcome) == 12);
+  // A key as the outcome table looks at it: a key of up to sixteen bytes (nearly every key)
+  // is compared and hashed by the two eight-byte words that cover it.
+  struct Probe {
+    explicit Probe(std::string_view key);
+    std::string_view key;
+    std::uint64_t head = 0;  // the first eight bytes, zero beyond the key
+    std::uint64_t tail = 0;  // the last eight bytes when there are eight or more, else zero
+    std::uint32_t hash = 0;
+  };
   // The keys met so far with the index of their outcome, by open addressing; the size is a
-  // power of two.
+  // power of two. Each slot keeps its key's hash, so that a probe compares the key's bytes
+  // only where the hashes agree, and growing moves slots without hashing again.
   class OutcomeTable {
    public:
-    // The outcome index of `key` (whose KeyHash is `hash`), or null.
-    const std::uint32_t* Find(std::string_view key, std::uint32_t hash) const;
+    OutcomeTable() { Clear(); }
+    // The outcome index of the probed key, or null.
+    const std::uint32_t* Find(const Probe& probe) const;
     // Adds a key that the table does not hold.
-    void Add(std::string_view key, std::uint32_t hash, std::uint32_t outcome);
-    // Forgets every key and gives the memory back.
+    void Add(const Probe& probe, std::uint32_t outcome);
+    // Makes room for `keys` keys in all, up to kMostSlots slots, so that the table need not
+    // grow while they come.
+    void Reserve(std::size_t keys);
+    // Forgets every key and gives the memory back, keeping the smallest table.
     void Clear();
 
    private:
-    // One key: where its bytes are in keys_, and its outcome's index. 12 bytes.
+    // One key: its hash, where its length byte and then its bytes are in keys_, and its
+    // outcome's index. 12 bytes.
     struct Slot {
+      std::uint32_t hash = 0;
       std::uint32_t key_at = kEmpty;
-      std::uint8_t key_length = 0;
       std::uint32_t outcome = 0;
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kFirstKeyBytes = 4096;
+    static constexpr std::size_t kMostSlots = 65536;  // what Reserve goes up to
     static_assert(sizeof(Slot) == 12);
+    bool Holds(const Slot& slot, const Probe& probe) const;
     void Grow();
 
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
-    std::string keys_;  // the keys, back to back
+    // The keys back to back, each after its length byte, and eight zero bytes after the last
+    // so that a short key can be read as a whole word.
+    std::unique_ptr<char[]> keys_;
+    std::size_t keys_size_ = 0;
+    std::size_t keys_room_ = 0;
   };
   static Outcome Compute(std::string_view stored_key, const TopicDirectory& directory);
   void Write(const Outcome& outcome, const TopicDirectory& directory, const TopicBody& body);
@@ -81,9 +104,19 @@ class DirectoryLinkResolver : public LinkResolver {
   void Follow(const TopicDirectory& directory);
   // The index of the outcome of `stored_key`, worked out when the key is new.
   std::uint32_t Remembered(std::string_view stored_key, const TopicDirectory& directory);
+  // Works out the outcome of a key the table does not hold, and adds it.
+  std::uint32_t Learn(const Probe& probe, const TopicDirectory& directory);
   // The outcome indexes of the links of `body`, when Prepare worked them out: null when
   // it did not.
-  const std::uint32_t* PreparedLinks(const TopicDirectory& directory, const TopicBody& body);
+  const std::uint32_t* PreparedLinks(const TopicDirectory& directory, const TopicBody& body) {
+    if (&body == last_body_ && prepared_ && directory.state() == state_) return last_links_;
+    return FindPrepared(directory, body);
+  }
+  const std::uint32_t* FindPrepared(const TopicDirectory& directory, const TopicBody& body);
+  // Resolve for all but a silent prepared link of the body asked about last; out of line, so
+  // that the common case stays short.
+  [[gnu::noinline]] std::uint16_t ResolveElsewhere(std::size_t k, const TopicDirectory& directory,
+                                                   const TopicBody& body);
 
   Console& console_;
   std::uint64_t state_ = 0;  // the directory state the outcomes belong to
@@ -97,6 +130,10 @@ class DirectoryLinkResolver : public LinkResolver {
   std::vector<std::uint32_t> link_outcomes_;
   std::vector<std::uint32_t> first_link_;
   std::size_t position_ = 0;
+  // The body asked about last and its links' outcome indexes: a topic's links are written
+  // one after the other.
+  const TopicBody* last_body_ = nullptr;
+  const std::uint32_t* last_links_ = nullptr;
 };
 
 }  // namespace wrenbic

@@ -1,5 +1,6 @@
 #include "xref/pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -160,20 +161,35 @@ bool DigitAt(std::string_view line, std::size_t at) {
 }
 
 // The link key: the filled key, and a qualifier in double quotes right after the reference
-// (which stays in the line, outside the link) narrows it.
-Text255 LinkKey(std::string_view line, std::size_t end, std::string_view key) {
-  Text255 link_key(key);
-  if (end < line.size() && line[end] == '"') {
-    const std::size_t close = line.find('"', end + 1);
-    if (close != std::string_view::npos) {
-      link_key.Append('"');
-      link_key.Append(line.substr(end + 1, close - end - 1));
-      link_key.Append('"');
-      if (link_key.view().substr(0, 4) == "INT ") link_key.Erase(0, 4);
+// (which stays in the line, outside the link) narrows it. The key is built in `room`, which
+// the returned text points into, so that recording a link takes no allocation.
+class LinkKey {
+ public:
+  LinkKey(std::string_view line, std::size_t end, std::string_view key) {
+    Append(key);
+    if (end < line.size() && line[end] == '"') {
+      const std::size_t close = line.find('"', end + 1);
+      if (close != std::string_view::npos) {
+        Append("\"");
+        Append(line.substr(end + 1, close - end - 1));
+        Append("\"");
+        if (view().substr(0, 4) == "INT ") start_ = 4;
+      }
     }
   }
-  return link_key;
-}
+  std::string_view view() const { return std::string_view(room_.data() + start_, size_ - start_); }
+
+ private:
+  void Append(std::string_view t) {
+    const std::size_t n = std::min(t.size(), room_.size() - size_);
+    t.copy(room_.data() + size_, n);
+    size_ += n;
+  }
+
+  std::array<char, Text255::kMax> room_;
+  std::size_t size_ = 0;
+  std::size_t start_ = 0;
+};
 
 // Everything MatchReference does before the marks go in: the match, the checks, the
 // diagnostics and recording the link key. On success `end` is the position right after the
@@ -263,7 +279,7 @@ bool MatchAt(std::string_view line, std::size_t start, std::string_view pattern,
     mark.log.WriteLine(record);
   }
 
-  topic.AddLinkTarget(LinkKey(line, end, key.view()), links_after);
+  topic.AddLinkTarget(LinkKey(line, end, key.view()).view(), links_after);
   return true;
 }
 
@@ -281,7 +297,7 @@ bool LooksCutShort(std::string_view line, std::size_t end) {
 
 void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_view key,
               TopicBody& topic, std::size_t links_after, std::size_t& position) {
-  topic.AddLinkTarget(LinkKey(line.view(), end, key), links_after);
+  topic.AddLinkTarget(LinkKey(line.view(), end, key).view(), links_after);
   line.Insert(end, kLinkMark);
   line.Insert(start, kLinkMark);
   position = end + 1;

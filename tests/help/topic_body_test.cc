@@ -78,6 +78,39 @@ TEST(LinkTargetListTest, KeysOfEveryLengthKeepTheirPlaces) {
   EXPECT_EQ(Targets(list), expected);
 }
 
+// Compacted lists share larger blocks of memory: each keeps its own keys when lists are
+// moved, dropped in any order, grown again after compaction and compacted once more.
+TEST(LinkTargetListTest, CompactedListsKeepTheirKeysThroughMovesGrowthAndRelease) {
+  std::vector<LinkTargetList> lists;
+  std::vector<std::vector<std::string>> expected;
+  const auto key = [](std::size_t i, std::size_t k) {
+    // Now and then a list too large to share a block.
+    const std::size_t length = i % 97 == 5 ? 250 : (i * 7 + k * 3) % 41;
+    return std::string(length, static_cast<char>('a' + (i + k) % 26));
+  };
+  for (std::size_t i = 0; i < 1500; ++i) {
+    LinkTargetList list;
+    expected.emplace_back();
+    for (std::size_t k = 0; k < (i % 97 == 5 ? 30 : i % 9); ++k) {
+      list.Insert(key(i, k), 0);
+      expected.back().push_back(key(i, k));
+    }
+    list.Compact();
+    lists.push_back(std::move(list));
+  }
+  for (std::size_t i = lists.size(); i-- > 0;) {
+    if (i % 3 == 0) {
+      lists.erase(lists.begin() + static_cast<std::ptrdiff_t>(i));
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (i % 5 == 0) {
+      lists[i].Insert("grown", 0);
+      expected[i].push_back("grown");
+      lists[i].Compact();
+    }
+  }
+  for (std::size_t i = 0; i < lists.size(); ++i) ASSERT_EQ(Targets(lists[i]), expected[i]) << i;
+}
+
 TEST(LinkTargetListTest, PositionOutOfRangeIsError213) {
   LinkTargetList list;
   list.Insert("A", 0);

@@ -378,11 +378,47 @@ struct NaiveResolver {
   }
 };
 
+// Keys are told apart by the words that cover them: keys that are prefixes of one another,
+// that differ in one byte anywhere, or that hold zero bytes each keep an outcome of their
+// own, however many links share a topic.
+TEST(LinkResolver, KeysAlikeInTheirBytesFindTheirOwnTopics) {
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTU";
+  std::vector<std::string> names;
+  for (std::size_t n = 2; n <= text.size(); ++n) {
+    names.push_back(text.substr(0, n));
+    std::string changed = names.back();
+    changed[n / 2] = 'z';
+    names.push_back(changed);
+  }
+  names.push_back(std::string("AB\0", 3));
+  names.push_back(std::string("AB\0\0", 4));
+  std::vector<Named> topics;
+  for (const std::string& name : names) topics.push_back({name});
+  auto dir = MakeDirectory(topics);
+  TopicBody& body = *dir->at(0).Body;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) body.AddLinkTarget(name, 0);
+  }
+  StringConsole console;
+  DirectoryLinkResolver resolver(console);
+  resolver.Prepare(*dir);
+  for (std::size_t k = 0; k < body.LinkTargets.size(); ++k) {
+    const std::string& name = names[k % names.size()];
+    EXPECT_EQ(resolver.Resolve(k, *dir, body), NumberOf(*dir, name)) << k;
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
 TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
   std::mt19937 rng(4711);
-  const std::string alphabet = "21AbPxX4\" #";
+  // Letters of both cases, Cyrillic ones among them, so that plain and other names and keys
+  // both occur.
+  const std::string alphabet =
+      "21AbPxX4\" #\xA0\x80"
+      "a";
   // Every other round, names and keys begin with a common stem of six to eight characters,
-  // so that they tie on their first eight bytes and differ after them.
+  // so that they tie on their first eight bytes and differ after them; some are longer than
+  // sixteen.
   bool stems = false;
   auto random_text = [&](int max_len) {
     std::string t = stems ? std::string("21AbPx\"#").substr(0, 6 + rng() % 3) : "";
@@ -396,12 +432,12 @@ TEST(LinkResolver, IndexedMatchesNaiveWalkOnRandomDirectories) {
     stems = round % 2 == 1;
     std::vector<Named> topics;
     const int n = int(rng() % 30);
-    for (int i = 0; i < n; ++i) topics.push_back({random_text(7), random_text(3)});
+    for (int i = 0; i < n; ++i) topics.push_back({random_text(10), random_text(3)});
     if (rng() % 2) topics.push_back({"INT 21", ""});
     if (rng() % 2) topics.push_back({"Ports", ""});
     auto dir = MakeDirectory(topics);
     for (int probe = 0; probe < 30; ++probe) {
-      const std::string key = random_text(8);
+      const std::string key = random_text(10);
       TopicBody holder = Holder(key);
       NaiveResolver naive;
       console.Clear();
