@@ -69,7 +69,7 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   } else {
     state.CaptionPending = true;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  AddMarkedSpacedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
 void AddTableLine(ReaderOutput& out, ReaderState& state, std::string_view line, bool spaced) {
