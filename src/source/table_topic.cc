@@ -1,5 +1,6 @@
 #include "source/table_topic.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,16 +31,20 @@ Text255 TakeCaption(TopicBody& source, Console& console) {
   if (source.Lines.empty()) return Text255();
   const std::string_view last = source.Lines.View(source.Lines.size() - 1);
   if (last.empty() || last == " ") return Text255();
-  // The line without its marks, in one pass.
+  // The line without its marks, copied a stretch between marks at a time.
   char caption[Text255::kMax];
   std::size_t size = 0;
   std::size_t marks = 0;
-  for (const char c : last) {
-    if (c == kLinkMark) {
-      ++marks;
-    } else {
-      caption[size++] = c;
-    }
+  for (std::size_t from = 0;;) {
+    const void* found = std::memchr(last.data() + from, kLinkMark, last.size() - from);
+    const std::size_t to =
+        found == nullptr ? last.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - last.data());
+    std::memcpy(caption + size, last.data() + from, to - from);
+    size += to - from;
+    if (found == nullptr) break;
+    ++marks;
+    from = to + 1;
   }
   source.Lines.pop_back();
   // Each pair of marks was one link of the line and so the last link targets of the topic; a
