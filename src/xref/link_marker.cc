@@ -47,18 +47,19 @@ inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size
 // marker would try no row: those right after a word character (s[-1] must be readable) and
 // those whose next characters rule out every row of their group (RowsAllowed). Where those
 // characters lie past the line they may be anything: no row can match there either way.
+// Only the events up to the first one kept are looked at: the marker looks at every event
+// again, so what matters is whether any is left.
 std::uint64_t WithRowsToTry(const unsigned char* s, std::uint64_t events) {
-  std::uint64_t kept = events;
-  for (std::uint64_t rest = events; rest != 0; rest &= rest - 1) {
-    const int q = std::countr_zero(rest);
+  for (; events != 0; events &= events - 1) {
+    const int q = std::countr_zero(events);
     const unsigned char c = s[q];
-    if (c == '#' || c == static_cast<unsigned char>(kLinkMark)) continue;
-    if (line_scan::IsWordCharacter(s[q - 1]) ||
-        compiled::RowsAllowed(*compiled::GroupAt(c), s + q) == 0) {
-      kept &= ~(std::uint64_t{1} << q);
+    if (c == '#' || c == static_cast<unsigned char>(kLinkMark) ||
+        (!line_scan::IsWordCharacter(s[q - 1]) &&
+         compiled::RowsAllowed(*compiled::GroupAt(c), s + q) != 0)) {
+      break;
     }
   }
-  return kept;
+  return events;
 }
 
 std::size_t CountBits(std::uint64_t bits) {
