@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WRENBIC_RENDER_AVX2 1
+#include <immintrin.h>
+#endif
 
 // The line renderer is inlined into the loop over a topic's lines, so that what it keeps
 // at hand stays there from line to line.
@@ -132,8 +136,8 @@ unsigned MaybeSpecial16(__m128i bytes) {
 // to `out` and gives their number: the bytes up to the first that may be special, or all.
 // Memory up to `readable` (at or after `end`) may be read. Blocks are copied whole, so up
 // to 16 bytes past the count may be written; the room allows for that.
-WRENBIC_INLINE std::size_t CopyPlain(const char* p, const char* begin, const char* end,
-                                     const char* readable, char* out) {
+WRENBIC_INLINE std::size_t CopyPlain16(const char* p, const char* begin, const char* end,
+                                       const char* readable, char* out) {
   const char* q = p;
 #if defined(__SSE2__)
   while (end - q >= 16) {
@@ -179,11 +183,66 @@ WRENBIC_INLINE std::size_t CopyPlain(const char* p, const char* begin, const cha
   return static_cast<std::size_t>(q - p);
 }
 
+// How the plain bytes of a line are found and copied: sixteen or eight at a time everywhere.
+struct PortableBlocks {
+  WRENBIC_INLINE static std::size_t CopyPlain(const char* p, const char* begin, const char* end,
+                                              const char* readable, char* out) {
+    return CopyPlain16(p, begin, end, readable, out);
+  }
+};
+
+#if defined(WRENBIC_RENDER_AVX2)
+#define WRENBIC_AVX2 __attribute__((target("avx2")))
+
+// Thirty-two bytes at a time: a bit for each byte that may be special, as MaybeSpecial16
+// finds them.
+WRENBIC_AVX2 inline std::uint32_t MaybeSpecial32(__m256i bytes) {
+  const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(5), bytes);
+  const __m256i backslash = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'));
+  const __m256i open = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{'));
+  const __m256i close = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}'));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_or_si256(low, backslash), _mm256_or_si256(open, close))));
+}
+
+// Thirty-two at a time where the processor has AVX2: while a block may be read, each block
+// from p on is copied whole; the one that reaches the line's end counts only the line's
+// bytes. Up to 32 bytes past the count may be written. Not forced inline: it is inlined
+// into the AVX2 loop over the lines, where its instructions are allowed.
+struct Avx2Blocks {
+  WRENBIC_AVX2 static inline std::size_t CopyPlain(const char* p, const char* begin,
+                                                   const char* end, const char* readable,
+                                                   char* out) {
+    const char* q = p;
+    while (readable - q >= 32) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      std::uint64_t flags = MaybeSpecial32(bytes);
+      const auto rest = static_cast<std::size_t>(end - q);  // at least 1
+      if (rest <= 32) {
+        flags &= (std::uint64_t{1} << rest) - 1;
+        return static_cast<std::size_t>(q - p) +
+               (flags != 0 ? static_cast<std::size_t>(std::countr_zero(flags)) : rest);
+      }
+      if (flags != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(flags);
+      q += 32;
+      out += 32;
+    }
+    return static_cast<std::size_t>(q - p) + CopyPlain16(q, begin, end, readable, out);
+  }
+};
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The most a byte of a line can become: a closing LinkMark, "}{\v 65535}".
 constexpr std::size_t kMostPerByte = 10;
-// Besides the bytes: "\par", a space, CR LF, and the sixteen bytes a block copy may write
-// past the end.
-constexpr std::size_t kLineExtra = 4 + 1 + 2 + 16;
+// Besides the bytes: "\par", a space, CR LF, and the 32 bytes a block copy may write past
+// the end.
+constexpr std::size_t kLineExtra = 4 + 1 + 2 + 32;
 
 char* Put(char* out, std::string_view bytes) {
   std::memcpy(out, bytes.data(), bytes.size());
@@ -305,25 +364,19 @@ class TopicWriter {
     if (first) {
       if (!line.empty() && line[0] == ' ') start = 1;
     } else {
-      out = Put(out, rtf::kParagraph);
-      if (!line.empty() && line[0] != ' ') *out++ = ' ';
+      // "\par" and a space, which is kept unless the line brings its own.
+      std::memcpy(out, "\\par ", 5);
+      out += rtf::kParagraph.size() + (!line.empty() && line[0] != ' ' ? 1 : 0);
     }
     const char* p = line.data() + start;
     const char* const end = line.data() + line.size();
     while (p < end) {
-      const std::size_t plain = CopyPlain(p, line.data(), end, readable, out);
+      const std::size_t plain = CopyPlain16(p, line.data(), end, readable, out);
       p += plain;
       out += plain;
       if (p == end) break;
       const auto c = static_cast<unsigned char>(*p++);
-      if (c == static_cast<unsigned char>(kLinkMark)) {
-        out = Link(out, static_cast<std::size_t>(end - p));
-      } else if (const Replacement& r = kCharTable[c]; r.length != 0) {
-        std::memcpy(out, r.bytes, sizeof r.bytes);
-        out += r.length;
-      } else {
-        *out++ = static_cast<char>(c);  // a code the block test flags but the table keeps
-      }
+      out = Special(out, c, static_cast<std::size_t>(end - p));
     }
     out_ = Put(out, rtf::kLineEnd);
   }
@@ -331,6 +384,59 @@ class TopicWriter {
   // Renders the body lines, given as `count` counted texts back to back. The bytes after
   // a line, up to the end of the lines, may be read while it is rendered.
   void BodyLines(std::string_view counted, std::size_t count) {
+#if defined(WRENBIC_RENDER_AVX2)
+    if (kHasAvx2) {
+      BodyLinesAvx2(counted, count);
+      return;
+    }
+#endif
+    LinesWith<PortableBlocks>(counted, count);
+  }
+
+ private:
+  // The body lines without bold words: where the bytes go is kept at hand for the whole
+  // topic, and each line's room is checked once.
+  template <typename Blocks>
+  WRENBIC_INLINE void LinesWith(std::string_view counted, std::size_t count) {
+    if (count == 0) return;
+    if (bold_) {
+      BoldLines(counted, count);
+      return;
+    }
+    const char* p = counted.data();
+    const char* const readable = p + counted.size();
+    char* out = out_;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t length = static_cast<unsigned char>(*p);
+      const char* q = p + 1;
+      const char* const end = q + length;
+      const std::size_t most = kMostPerByte * length + kLineExtra;
+      if (static_cast<std::size_t>(limit_ - out) < most) out = Ensure(out, most);
+      if (i == 0) {
+        // The first line loses one leading space.
+        if (length != 0 && *q == ' ') ++q;
+      } else {
+        // "\par" and a space, which is kept unless the line brings its own.
+        std::memcpy(out, "\\par ", 5);
+        out += rtf::kParagraph.size() + (length != 0 && *q != ' ' ? 1 : 0);
+      }
+      while (q < end) {
+        const std::size_t plain = Blocks::CopyPlain(q, p + 1, end, readable, out);
+        q += plain;
+        out += plain;
+        if (q == end) break;
+        const auto c = static_cast<unsigned char>(*q++);
+        out = Special(out, c, static_cast<std::size_t>(end - q));
+      }
+      std::memcpy(out, rtf::kLineEnd.data(), 2);
+      out += 2;
+      p = end;
+    }
+    out_ = out;
+  }
+
+  // The body lines one by one, each marked first.
+  void BoldLines(std::string_view counted, std::size_t count) {
     const char* p = counted.data();
     const char* const readable = p + counted.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -340,7 +446,24 @@ class TopicWriter {
     }
   }
 
- private:
+  // What a byte the block test flags becomes; `rest` is the number of bytes of the line
+  // after it.
+  char* Special(char* out, unsigned char c, std::size_t rest) {
+    if (c == static_cast<unsigned char>(kLinkMark)) return Link(out, rest);
+    if (const Replacement& r = kCharTable[c]; r.length != 0) {
+      std::memcpy(out, r.bytes, sizeof r.bytes);
+      return out + r.length;
+    }
+    *out = static_cast<char>(c);  // a code the block test flags but the table keeps
+    return out + 1;
+  }
+
+#if defined(WRENBIC_RENDER_AVX2)
+  WRENBIC_AVX2 void BodyLinesAvx2(std::string_view counted, std::size_t count) {
+    LinesWith<Avx2Blocks>(counted, count);
+  }
+#endif
+
   // `out` with room for n more bytes after it, or, when the room left is smaller, the place
   // for them after the bytes up to `out` are handed to ctx.out.
   char* Ensure(char* out, std::size_t n) {
