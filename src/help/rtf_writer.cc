@@ -183,58 +183,94 @@ WRENBIC_INLINE std::size_t CopyPlain16(const char* p, const char* begin, const c
   return static_cast<std::size_t>(q - p);
 }
 
-// How the plain bytes of a line are found and copied: sixteen or eight at a time everywhere.
+// How the bytes of a line are rendered: `w` renders each byte the block test flags
+// (w.Special), the rest are copied. Here sixteen or eight at a time, which every processor
+// does.
 struct PortableBlocks {
-  WRENBIC_INLINE static std::size_t CopyPlain(const char* p, const char* begin, const char* end,
-                                              const char* readable, char* out) {
-    return CopyPlain16(p, begin, end, readable, out);
+  template <typename Writer>
+  WRENBIC_INLINE static char* Bytes(Writer& w, const char* q, const char* begin, const char* end,
+                                    const char* readable, char* out) {
+    while (q < end) {
+      const std::size_t plain = CopyPlain16(q, begin, end, readable, out);
+      q += plain;
+      out += plain;
+      if (q == end) break;
+      const auto c = static_cast<unsigned char>(*q++);
+      out = w.Special(out, c, static_cast<std::size_t>(end - q));
+    }
+    return out;
   }
 };
 
 #if defined(WRENBIC_RENDER_AVX2)
-#define WRENBIC_AVX2 __attribute__((target("avx2")))
+#define WRENBIC_AVX2 __attribute__((target("avx2,bmi2")))
 
-// Thirty-two bytes at a time: a bit for each byte that may be special, as MaybeSpecial16
-// finds them.
-WRENBIC_AVX2 inline std::uint32_t MaybeSpecial32(__m256i bytes) {
-  const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(5), bytes);
-  const __m256i backslash = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'));
-  const __m256i open = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{'));
-  const __m256i close = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}'));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_or_si256(_mm256_or_si256(low, backslash), _mm256_or_si256(open, close))));
-}
-
-// Thirty-two at a time where the processor has AVX2: while a block may be read, each block
-// from p on is copied whole; the one that reaches the line's end counts only the line's
-// bytes. Up to 32 bytes past the count may be written. Not forced inline: it is inlined
-// into the AVX2 loop over the lines, where its instructions are allowed.
-struct Avx2Blocks {
-  WRENBIC_AVX2 static inline std::size_t CopyPlain(const char* p, const char* begin,
-                                                   const char* end, const char* readable,
-                                                   char* out) {
-    const char* q = p;
-    while (readable - q >= 32) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      std::uint64_t flags = MaybeSpecial32(bytes);
-      const auto rest = static_cast<std::size_t>(end - q);  // at least 1
-      if (rest <= 32) {
-        flags &= (std::uint64_t{1} << rest) - 1;
-        return static_cast<std::size_t>(q - p) +
-               (flags != 0 ? static_cast<std::size_t>(std::countr_zero(flags)) : rest);
-      }
-      if (flags != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(flags);
-      q += 32;
-      out += 32;
-    }
-    return static_cast<std::size_t>(q - p) + CopyPlain16(q, begin, end, readable, out);
+// Thirty-two at a time where the processor has AVX2. Each block is copied whole and its
+// flags (the bytes that may be special, as MaybeSpecial16 finds them) serve all of it: after
+// a flagged byte is rendered, the block is written again from the byte after it, and the
+// next flag says where to stop. Up to 32 bytes past the count may be written. Its functions
+// are not forced inline: they are inlined into the AVX2 loop over the lines, where their
+// instructions are allowed.
+class Avx2Blocks {
+ public:
+  WRENBIC_AVX2 Avx2Blocks()
+      : five_(_mm256_set1_epi8(5)),
+        backslash_(_mm256_set1_epi8('\\')),
+        open_(_mm256_set1_epi8('{')),
+        close_(_mm256_set1_epi8('}')) {
+    // Made once per topic: without this the compiler makes them again for every line.
+    asm("" : "+x"(five_), "+x"(backslash_), "+x"(open_), "+x"(close_));
   }
+
+  template <typename Writer>
+  WRENBIC_AVX2 char* Bytes(Writer& w, const char* q, const char* begin, const char* end,
+                           const char* readable, char* out) const {
+    while (q < end) {
+      // Near the end of what may be read, the rest goes the portable way.
+      if (readable - q < 32) return PortableBlocks::Bytes(w, q, begin, end, readable, out);
+      const __m256i bytes = Load(q);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      const auto rest = static_cast<std::size_t>(end - q);
+      std::size_t n = rest < 32 ? rest : 32;  // the block's bytes that belong to the line
+      std::uint64_t flags = _bzhi_u64(Flags(bytes), static_cast<unsigned>(n));
+      while (flags != 0) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(flags));
+        out += i;  // the bytes before it are in place
+        const auto c = static_cast<unsigned char>(q[i]);
+        q += i + 1;
+        n -= i + 1;
+        flags >>= i + 1;
+        out = w.Special(out, c, static_cast<std::size_t>(end - q));
+        if (readable - q < 32) return PortableBlocks::Bytes(w, q, begin, end, readable, out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Load(q));
+      }
+      q += n;
+      out += n;
+    }
+    return out;
+  }
+
+ private:
+  WRENBIC_AVX2 static __m256i Load(const char* q) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  }
+  // A bit for each byte that may be special: every code below 5, every byte from 0x80 (a
+  // signed comparison), the backslash and both braces.
+  WRENBIC_AVX2 std::uint64_t Flags(__m256i bytes) const {
+    const __m256i low = _mm256_cmpgt_epi8(five_, bytes);
+    const __m256i escaped = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, backslash_),
+                                            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, open_),
+                                                            _mm256_cmpeq_epi8(bytes, close_)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, escaped)));
+  }
+
+  __m256i five_, backslash_, open_, close_;
 };
 
+// Whether the processor has AVX2 (and BMI2, which comes with it).
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
 }();
 #endif
 
@@ -368,17 +404,21 @@ class TopicWriter {
       std::memcpy(out, "\\par ", 5);
       out += rtf::kParagraph.size() + (!line.empty() && line[0] != ' ' ? 1 : 0);
     }
-    const char* p = line.data() + start;
-    const char* const end = line.data() + line.size();
-    while (p < end) {
-      const std::size_t plain = CopyPlain16(p, line.data(), end, readable, out);
-      p += plain;
-      out += plain;
-      if (p == end) break;
-      const auto c = static_cast<unsigned char>(*p++);
-      out = Special(out, c, static_cast<std::size_t>(end - p));
-    }
+    out = PortableBlocks::Bytes(*this, line.data() + start, line.data(), line.data() + line.size(),
+                                readable, out);
     out_ = Put(out, rtf::kLineEnd);
+  }
+
+  // What a byte the block test flags becomes; `rest` is the number of bytes of the line
+  // after it.
+  char* Special(char* out, unsigned char c, std::size_t rest) {
+    if (c == static_cast<unsigned char>(kLinkMark)) return Link(out, rest);
+    if (const Replacement& r = kCharTable[c]; r.length != 0) {
+      std::memcpy(out, r.bytes, sizeof r.bytes);
+      return out + r.length;
+    }
+    *out = static_cast<char>(c);  // a code the block test flags but the table keeps
+    return out + 1;
   }
 
   // Renders the body lines, given as `count` counted texts back to back. The bytes after
@@ -405,6 +445,7 @@ class TopicWriter {
     }
     const char* p = counted.data();
     const char* const readable = p + counted.size();
+    const Blocks blocks;
     char* out = out_;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t length = static_cast<unsigned char>(*p);
@@ -420,14 +461,7 @@ class TopicWriter {
         std::memcpy(out, "\\par ", 5);
         out += rtf::kParagraph.size() + (length != 0 && *q != ' ' ? 1 : 0);
       }
-      while (q < end) {
-        const std::size_t plain = Blocks::CopyPlain(q, p + 1, end, readable, out);
-        q += plain;
-        out += plain;
-        if (q == end) break;
-        const auto c = static_cast<unsigned char>(*q++);
-        out = Special(out, c, static_cast<std::size_t>(end - q));
-      }
+      out = blocks.Bytes(*this, q, p + 1, end, readable, out);
       std::memcpy(out, rtf::kLineEnd.data(), 2);
       out += 2;
       p = end;
@@ -444,18 +478,6 @@ class TopicWriter {
       Line(std::string_view(p + 1, length), i == 0, readable);
       p += 1 + length;
     }
-  }
-
-  // What a byte the block test flags becomes; `rest` is the number of bytes of the line
-  // after it.
-  char* Special(char* out, unsigned char c, std::size_t rest) {
-    if (c == static_cast<unsigned char>(kLinkMark)) return Link(out, rest);
-    if (const Replacement& r = kCharTable[c]; r.length != 0) {
-      std::memcpy(out, r.bytes, sizeof r.bytes);
-      return out + r.length;
-    }
-    *out = static_cast<char>(c);  // a code the block test flags but the table keeps
-    return out + 1;
   }
 
 #if defined(WRENBIC_RENDER_AVX2)
