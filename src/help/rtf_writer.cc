@@ -285,6 +285,21 @@ char* Put(char* out, std::string_view bytes) {
   return out + bytes.size();
 }
 
+// The fixed texts given, one after the other, as one text.
+template <const std::string_view&... kParts>
+struct Joined {
+  static constexpr std::size_t kSize = (kParts.size() + ...);
+  static constexpr std::array<char, kSize> kBytes = [] {
+    std::array<char, kSize> bytes{};
+    std::size_t at = 0;
+    for (const std::string_view part : {kParts...}) {
+      for (const char c : part) bytes[at++] = c;
+    }
+    return bytes;
+  }();
+  static constexpr std::string_view view() { return {kBytes.data(), kSize}; }
+};
+
 // "00" to "99": the two digits of each number below 100.
 constexpr std::array<char, 200> MakeDigitPairs() {
   std::array<char, 200> pairs{};
@@ -362,24 +377,32 @@ class TopicWriter {
 
   void Raw(std::string_view bytes) { out_ = Put(Ensure(out_, bytes.size()), bytes); }
 
-  // The context footnote: the prefix, the topic number, "}" and CR LF.
-  void NumberFootnote(std::string_view prefix, std::uint16_t number) {
-    char* out = Ensure(out_, prefix.size() + 5 + rtf::kFootnoteEnd.size());
-    out = Put(out, prefix);
+  // The paragraph settings, the four footnotes (the context number, the title, the browse
+  // sequence, the keyword) and the start of the heading block, with room made once for all.
+  // A name footnote holds the name with a backslash before each backslash, "{" and "}", so
+  // that no name can close the footnote group early.
+  void Header(std::uint16_t number, std::string_view name) {
+    using BeforeNumber = Joined<rtf::kTopicStart, rtf::kNumberFootnote>;
+    using BeforeTitle = Joined<rtf::kFootnoteEnd, rtf::kTitleFootnote>;
+    using BeforeKeyword = Joined<rtf::kFootnoteEnd, rtf::kBrowseFootnote, rtf::kBrowseSequence,
+                                 rtf::kFootnoteEnd, rtf::kKeywordFootnote>;
+    using AfterKeyword = Joined<rtf::kFootnoteEnd, rtf::kHeadingStart>;
+    constexpr std::size_t kFixed = BeforeNumber::kSize + 5 + BeforeTitle::kSize +
+                                   BeforeKeyword::kSize + AfterKeyword::kSize;
+    char* out = Ensure(out_, kFixed + 4 * name.size());
+    out = Put(out, BeforeNumber::view());
     out = PutNumber(out, number);
-    out_ = Put(out, rtf::kFootnoteEnd);
-  }
-
-  // A name footnote: the prefix, the name with a backslash before each backslash, "{" and
-  // "}" (so that no name can close the footnote group early), then "}" and CR LF.
-  void NameFootnote(std::string_view prefix, std::string_view name) {
-    char* out = Ensure(out_, prefix.size() + 2 * name.size() + rtf::kFootnoteEnd.size());
-    out = Put(out, prefix);
+    out = Put(out, BeforeTitle::view());
+    char* const title = out;
     for (const char c : name) {
-      if (rtf::IsEscaped(c)) *out++ = rtf::kEscape;
+      *out = rtf::kEscape;
+      out += rtf::IsEscaped(c) ? 1 : 0;
       *out++ = c;
     }
-    out_ = Put(out, rtf::kFootnoteEnd);
+    const auto escaped = static_cast<std::size_t>(out - title);
+    out = Put(out, BeforeKeyword::view());
+    std::memcpy(out, title, escaped);  // the keyword is the name again
+    out_ = Put(out + escaped, AfterKeyword::view());
   }
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
@@ -541,14 +564,7 @@ void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words) {
 void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
                  const TopicBody& body, const SwapStore::Stored& text) {
   TopicWriter w(ctx, body);
-  w.Raw(rtf::kTopicStart);
-  w.NumberFootnote(rtf::kNumberFootnote, number);
-  w.NameFootnote(rtf::kTitleFootnote, name.view());
-  w.Raw(rtf::kBrowseFootnote);
-  w.Raw(rtf::kBrowseSequence);
-  w.Raw(rtf::kFootnoteEnd);
-  w.NameFootnote(rtf::kKeywordFootnote, name.view());
-  w.Raw(rtf::kHeadingStart);
+  w.Header(number, name.view());
   w.Line(body.Title.empty() ? name.view() : body.Title.view(), true);
   if (!text.subtitle.empty()) {
     w.Raw(rtf::kSubtitleStart);
