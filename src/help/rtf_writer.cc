@@ -258,9 +258,9 @@ class Avx2Blocks {
   // signed comparison), the backslash and both braces.
   WRENBIC_AVX2 std::uint64_t Flags(__m256i bytes) const {
     const __m256i low = _mm256_cmpgt_epi8(five_, bytes);
-    const __m256i escaped = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, backslash_),
-                                            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, open_),
-                                                            _mm256_cmpeq_epi8(bytes, close_)));
+    const __m256i escaped = _mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, backslash_),
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, open_), _mm256_cmpeq_epi8(bytes, close_)));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, escaped)));
   }
 
@@ -387,8 +387,8 @@ class TopicWriter {
     using BeforeKeyword = Joined<rtf::kFootnoteEnd, rtf::kBrowseFootnote, rtf::kBrowseSequence,
                                  rtf::kFootnoteEnd, rtf::kKeywordFootnote>;
     using AfterKeyword = Joined<rtf::kFootnoteEnd, rtf::kHeadingStart>;
-    constexpr std::size_t kFixed = BeforeNumber::kSize + 5 + BeforeTitle::kSize +
-                                   BeforeKeyword::kSize + AfterKeyword::kSize;
+    constexpr std::size_t kFixed =
+        BeforeNumber::kSize + 5 + BeforeTitle::kSize + BeforeKeyword::kSize + AfterKeyword::kSize;
     char* out = Ensure(out_, kFixed + 4 * name.size());
     out = Put(out, BeforeNumber::view());
     out = PutNumber(out, number);
