@@ -1,5 +1,6 @@
 #include "source/table_topic.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,23 +29,31 @@ Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
 
 Text255 TakeCaption(TopicBody& source, Console& console) {
   if (source.Lines.empty()) return Text255();
-  const Text255& last = source.Lines.back();
+  const std::string_view last = source.Lines.View(source.Lines.size() - 1);
   if (last.empty() || last == " ") return Text255();
-  std::string caption = last.str();
+  // The line without its marks, copied a stretch between marks at a time.
+  char caption[Text255::kMax];
+  std::size_t size = 0;
+  std::size_t marks = 0;
+  for (std::size_t from = 0;;) {
+    const void* found = std::memchr(last.data() + from, kLinkMark, last.size() - from);
+    const std::size_t to =
+        found == nullptr ? last.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - last.data());
+    std::memcpy(caption + size, last.data() + from, to - from);
+    size += to - from;
+    if (found == nullptr) break;
+    ++marks;
+    from = to + 1;
+  }
   source.Lines.pop_back();
-  // Each pair of marks was one link of the line and so the last link targets of the topic.
-  for (std::size_t open = caption.find(kLinkMark); open != std::string::npos;
-       open = caption.find(kLinkMark)) {
-    caption.erase(open, 1);
-    const std::size_t close = caption.find(kLinkMark);
-    if (close == std::string::npos) {
-      console.Line("error 5");
-    } else {
-      caption.erase(close, 1);
-    }
+  // Each pair of marks was one link of the line and so the last link targets of the topic; a
+  // mark left without its partner counts as a link too.
+  for (std::size_t pair = 0; pair < (marks + 1) / 2; ++pair) {
+    if (2 * pair + 1 == marks) console.Line("error 5");
     if (!source.LinkTargets.empty()) source.LinkTargets.RemoveLast();
   }
-  return Text255(caption);
+  return Text255(std::string_view(caption, size));
 }
 
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
@@ -65,7 +74,7 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   } else {
     state.CaptionPending = true;
   }
-  AddMarkedLine(line, *state.TableBody, state.Entry, out.mark());
+  AddMarkedSpacedLine(line, *state.TableBody, state.Entry, out.mark());
 }
 
 void TakePendingCaption(ReaderOutput& out, ReaderState& state, std::string_view line) {

@@ -15,7 +15,8 @@ namespace wrenbic {
 Text255 TakeCaption(TopicBody& source, Console& console);
 
 // A table marker line: closes the open table, opens the table topic `number` with the line
-// before the marker as its caption (or waits for one), and stores the marker line in it.
+// before the marker as its caption (or waits for one), and stores the marker line in it. The
+// line stands as AddMarkedSpacedLine wants it.
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line, const Text255& number);
 
 // Takes a body line as the caption the open table awaits (CaptionPending).

@@ -86,7 +86,7 @@ class Marker {
       : line_(line), topic_(topic), entry_(entry), mark_(mark) {}
 
   // `first`: the events and marks of the line's first 64 characters when they are known
-  // (those of Leads, for a line of no more than 64), or nullptr.
+  // (those of Leads), or nullptr.
   void Scan(const std::uint64_t* first);
 
  private:
@@ -330,16 +330,23 @@ void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& 
 
 void AddMarkedSpacedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,
                          MarkContext& mark) {
-  if (line.size() > 64 || entry.PlainSlots != 1) {
+  if (entry.PlainSlots != 1) {
     AddMarkedLine(line, topic, entry, mark);
     return;
   }
-  std::uint64_t first[2];  // the events and the marks
-  first[0] =
-      line_scan::Leads(reinterpret_cast<const unsigned char*>(line.data()), line.size(), first[1]);
-  if (first[0] == 0) {
+  // Marking sees the line cut to 255 characters, and the blocks of 64 as the scan finds them.
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t size = std::min<std::size_t>(line.size(), Text255::kMax);
+  std::uint64_t first[2];  // the events and the marks of the first block
+  first[0] = line_scan::Leads(s, std::min<std::size_t>(size, 64), first[1]);
+  bool quiet = first[0] == 0;
+  for (std::size_t p = 64; quiet && p < size; p += 64) {
+    std::uint64_t marks = 0;
+    quiet = line_scan::Leads(s + p, std::min<std::size_t>(size - p, 64), marks) == 0;
+  }
+  if (quiet) {
     // Nothing to mark: the line is stored as it stands, with the space before it.
-    topic.AppendLine(std::string_view(line.data() - 1, line.size() + 1));
+    topic.AppendLine(std::string_view(line.data() - 1, std::min(line.size() + 1, Text255::kMax)));
     return;
   }
   MarkedLine marked(line);

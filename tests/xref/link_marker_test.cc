@@ -410,6 +410,21 @@ TEST(AddMarkedLine, MarksAsTheStraightforwardScanForRandomLines) {
   }
 }
 
+// Long lines whose only work, if any, lies beyond the first blocks of 64 characters, or
+// right at a block's edge: the marking from the reader's buffer sees all of it.
+TEST(AddMarkedLine, LongLinesWithWorkOnlyInLaterBlocks) {
+  EntryContext entry = kExec;
+  SettleEntry(entry);
+  const std::string quiet(70, '.');
+  for (const std::string& line :
+       {quiet, std::string(300, '-'), quiet + std::string(62, ' ') + "see #0123",
+        std::string(62, '.') + "AX=1234h" + quiet, std::string(63, ' ') + "INT 21" + quiet,
+        std::string(200, '.') + kLinkMark + "word" + kLinkMark + quiet,
+        std::string(250, '.') + "AX=1234h"}) {
+    ExpectMarkedAsStraightforwardly(line, entry, line.find(kLinkMark) != std::string::npos ? 2 : 0);
+  }
+}
+
 // A context so long that the templates are cut and lack slots: every row tried reports its
 // pattern error (1), rows 24 and 25 too, although their patterns fail further on; and a row
 // whose marks would not fit reports it before that is found.
