@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WRENBIC_RENDER_AVX2 1
+#include <immintrin.h>
+#endif
 
 // The line renderer is inlined into the loop over a topic's lines, so that what it keeps
 // at hand stays there from line to line.
@@ -132,8 +136,8 @@ unsigned MaybeSpecial16(__m128i bytes) {
 // to `out` and gives their number: the bytes up to the first that may be special, or all.
 // Memory up to `readable` (at or after `end`) may be read. Blocks are copied whole, so up
 // to 16 bytes past the count may be written; the room allows for that.
-WRENBIC_INLINE std::size_t CopyPlain(const char* p, const char* begin, const char* end,
-                                     const char* readable, char* out) {
+WRENBIC_INLINE std::size_t CopyPlain16(const char* p, const char* begin, const char* end,
+                                       const char* readable, char* out) {
   const char* q = p;
 #if defined(__SSE2__)
   while (end - q >= 16) {
@@ -179,16 +183,122 @@ WRENBIC_INLINE std::size_t CopyPlain(const char* p, const char* begin, const cha
   return static_cast<std::size_t>(q - p);
 }
 
+// How the bytes of a line are rendered: `w` renders each byte the block test flags
+// (w.Special), the rest are copied. Here sixteen or eight at a time, which every processor
+// does.
+struct PortableBlocks {
+  template <typename Writer>
+  WRENBIC_INLINE static char* Bytes(Writer& w, const char* q, const char* begin, const char* end,
+                                    const char* readable, char* out) {
+    while (q < end) {
+      const std::size_t plain = CopyPlain16(q, begin, end, readable, out);
+      q += plain;
+      out += plain;
+      if (q == end) break;
+      const auto c = static_cast<unsigned char>(*q++);
+      out = w.Special(out, c, static_cast<std::size_t>(end - q));
+    }
+    return out;
+  }
+};
+
+#if defined(WRENBIC_RENDER_AVX2)
+#define WRENBIC_AVX2 __attribute__((target("avx2,bmi2")))
+
+// Thirty-two at a time where the processor has AVX2. Each block is copied whole and its
+// flags (the bytes that may be special, as MaybeSpecial16 finds them) serve all of it: after
+// a flagged byte is rendered, the block is written again from the byte after it, and the
+// next flag says where to stop. Up to 32 bytes past the count may be written. Its functions
+// are not forced inline: they are inlined into the AVX2 loop over the lines, where their
+// instructions are allowed.
+class Avx2Blocks {
+ public:
+  WRENBIC_AVX2 Avx2Blocks()
+      : five_(_mm256_set1_epi8(5)),
+        backslash_(_mm256_set1_epi8('\\')),
+        open_(_mm256_set1_epi8('{')),
+        close_(_mm256_set1_epi8('}')) {
+    // Made once per topic: without this the compiler makes them again for every line.
+    asm("" : "+x"(five_), "+x"(backslash_), "+x"(open_), "+x"(close_));
+  }
+
+  template <typename Writer>
+  WRENBIC_AVX2 char* Bytes(Writer& w, const char* q, const char* begin, const char* end,
+                           const char* readable, char* out) const {
+    while (q < end) {
+      // Near the end of what may be read, the rest goes the portable way.
+      if (readable - q < 32) return PortableBlocks::Bytes(w, q, begin, end, readable, out);
+      const __m256i bytes = Load(q);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      const auto rest = static_cast<std::size_t>(end - q);
+      std::size_t n = rest < 32 ? rest : 32;  // the block's bytes that belong to the line
+      std::uint64_t flags = _bzhi_u64(Flags(bytes), static_cast<unsigned>(n));
+      while (flags != 0) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(flags));
+        out += i;  // the bytes before it are in place
+        const auto c = static_cast<unsigned char>(q[i]);
+        q += i + 1;
+        n -= i + 1;
+        flags >>= i + 1;
+        out = w.Special(out, c, static_cast<std::size_t>(end - q));
+        if (readable - q < 32) return PortableBlocks::Bytes(w, q, begin, end, readable, out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Load(q));
+      }
+      q += n;
+      out += n;
+    }
+    return out;
+  }
+
+ private:
+  WRENBIC_AVX2 static __m256i Load(const char* q) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  }
+  // A bit for each byte that may be special: every code below 5, every byte from 0x80 (a
+  // signed comparison), the backslash and both braces.
+  WRENBIC_AVX2 std::uint64_t Flags(__m256i bytes) const {
+    const __m256i low = _mm256_cmpgt_epi8(five_, bytes);
+    const __m256i escaped = _mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, backslash_),
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, open_), _mm256_cmpeq_epi8(bytes, close_)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, escaped)));
+  }
+
+  __m256i five_, backslash_, open_, close_;
+};
+
+// Whether the processor has AVX2 (and BMI2, which comes with it).
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
 // The most a byte of a line can become: a closing LinkMark, "}{\v 65535}".
 constexpr std::size_t kMostPerByte = 10;
-// Besides the bytes: "\par", a space, CR LF, and the sixteen bytes a block copy may write
-// past the end.
-constexpr std::size_t kLineExtra = 4 + 1 + 2 + 16;
+// Besides the bytes: "\par", a space, CR LF, and the 32 bytes a block copy may write past
+// the end.
+constexpr std::size_t kLineExtra = 4 + 1 + 2 + 32;
 
 char* Put(char* out, std::string_view bytes) {
   std::memcpy(out, bytes.data(), bytes.size());
   return out + bytes.size();
 }
+
+// The fixed texts given, one after the other, as one text.
+template <const std::string_view&... kParts>
+struct Joined {
+  static constexpr std::size_t kSize = (kParts.size() + ...);
+  static constexpr std::array<char, kSize> kBytes = [] {
+    std::array<char, kSize> bytes{};
+    std::size_t at = 0;
+    for (const std::string_view part : {kParts...}) {
+      for (const char c : part) bytes[at++] = c;
+    }
+    return bytes;
+  }();
+  static constexpr std::string_view view() { return {kBytes.data(), kSize}; }
+};
 
 // "00" to "99": the two digits of each number below 100.
 constexpr std::array<char, 200> MakeDigitPairs() {
@@ -267,24 +377,32 @@ class TopicWriter {
 
   void Raw(std::string_view bytes) { out_ = Put(Ensure(out_, bytes.size()), bytes); }
 
-  // The context footnote: the prefix, the topic number, "}" and CR LF.
-  void NumberFootnote(std::string_view prefix, std::uint16_t number) {
-    char* out = Ensure(out_, prefix.size() + 5 + rtf::kFootnoteEnd.size());
-    out = Put(out, prefix);
+  // The paragraph settings, the four footnotes (the context number, the title, the browse
+  // sequence, the keyword) and the start of the heading block, with room made once for all.
+  // A name footnote holds the name with a backslash before each backslash, "{" and "}", so
+  // that no name can close the footnote group early.
+  void Header(std::uint16_t number, std::string_view name) {
+    using BeforeNumber = Joined<rtf::kTopicStart, rtf::kNumberFootnote>;
+    using BeforeTitle = Joined<rtf::kFootnoteEnd, rtf::kTitleFootnote>;
+    using BeforeKeyword = Joined<rtf::kFootnoteEnd, rtf::kBrowseFootnote, rtf::kBrowseSequence,
+                                 rtf::kFootnoteEnd, rtf::kKeywordFootnote>;
+    using AfterKeyword = Joined<rtf::kFootnoteEnd, rtf::kHeadingStart>;
+    constexpr std::size_t kFixed =
+        BeforeNumber::kSize + 5 + BeforeTitle::kSize + BeforeKeyword::kSize + AfterKeyword::kSize;
+    char* out = Ensure(out_, kFixed + 4 * name.size());
+    out = Put(out, BeforeNumber::view());
     out = PutNumber(out, number);
-    out_ = Put(out, rtf::kFootnoteEnd);
-  }
-
-  // A name footnote: the prefix, the name with a backslash before each backslash, "{" and
-  // "}" (so that no name can close the footnote group early), then "}" and CR LF.
-  void NameFootnote(std::string_view prefix, std::string_view name) {
-    char* out = Ensure(out_, prefix.size() + 2 * name.size() + rtf::kFootnoteEnd.size());
-    out = Put(out, prefix);
+    out = Put(out, BeforeTitle::view());
+    char* const title = out;
     for (const char c : name) {
-      if (rtf::IsEscaped(c)) *out++ = rtf::kEscape;
+      *out = rtf::kEscape;
+      out += rtf::IsEscaped(c) ? 1 : 0;
       *out++ = c;
     }
-    out_ = Put(out, rtf::kFootnoteEnd);
+    const auto escaped = static_cast<std::size_t>(out - title);
+    out = Put(out, BeforeKeyword::view());
+    std::memcpy(out, title, escaped);  // the keyword is the name again
+    out_ = Put(out + escaped, AfterKeyword::view());
   }
 
   // Renders one visible line followed by CR LF. `first` is true for the heading line and
@@ -305,32 +423,77 @@ class TopicWriter {
     if (first) {
       if (!line.empty() && line[0] == ' ') start = 1;
     } else {
-      out = Put(out, rtf::kParagraph);
-      if (!line.empty() && line[0] != ' ') *out++ = ' ';
+      // "\par" and a space, which is kept unless the line brings its own.
+      std::memcpy(out, "\\par ", 5);
+      out += rtf::kParagraph.size() + (!line.empty() && line[0] != ' ' ? 1 : 0);
     }
-    const char* p = line.data() + start;
-    const char* const end = line.data() + line.size();
-    while (p < end) {
-      const std::size_t plain = CopyPlain(p, line.data(), end, readable, out);
-      p += plain;
-      out += plain;
-      if (p == end) break;
-      const auto c = static_cast<unsigned char>(*p++);
-      if (c == static_cast<unsigned char>(kLinkMark)) {
-        out = Link(out, static_cast<std::size_t>(end - p));
-      } else if (const Replacement& r = kCharTable[c]; r.length != 0) {
-        std::memcpy(out, r.bytes, sizeof r.bytes);
-        out += r.length;
-      } else {
-        *out++ = static_cast<char>(c);  // a code the block test flags but the table keeps
-      }
-    }
+    out = PortableBlocks::Bytes(*this, line.data() + start, line.data(), line.data() + line.size(),
+                                readable, out);
     out_ = Put(out, rtf::kLineEnd);
+  }
+
+  // What a byte the block test flags becomes; `rest` is the number of bytes of the line
+  // after it.
+  char* Special(char* out, unsigned char c, std::size_t rest) {
+    if (c == static_cast<unsigned char>(kLinkMark)) return Link(out, rest);
+    if (const Replacement& r = kCharTable[c]; r.length != 0) {
+      std::memcpy(out, r.bytes, sizeof r.bytes);
+      return out + r.length;
+    }
+    *out = static_cast<char>(c);  // a code the block test flags but the table keeps
+    return out + 1;
   }
 
   // Renders the body lines, given as `count` counted texts back to back. The bytes after
   // a line, up to the end of the lines, may be read while it is rendered.
   void BodyLines(std::string_view counted, std::size_t count) {
+#if defined(WRENBIC_RENDER_AVX2)
+    if (kHasAvx2) {
+      BodyLinesAvx2(counted, count);
+      return;
+    }
+#endif
+    LinesWith<PortableBlocks>(counted, count);
+  }
+
+ private:
+  // The body lines without bold words: where the bytes go is kept at hand for the whole
+  // topic, and each line's room is checked once.
+  template <typename Blocks>
+  WRENBIC_INLINE void LinesWith(std::string_view counted, std::size_t count) {
+    if (count == 0) return;
+    if (bold_) {
+      BoldLines(counted, count);
+      return;
+    }
+    const char* p = counted.data();
+    const char* const readable = p + counted.size();
+    const Blocks blocks;
+    char* out = out_;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t length = static_cast<unsigned char>(*p);
+      const char* q = p + 1;
+      const char* const end = q + length;
+      const std::size_t most = kMostPerByte * length + kLineExtra;
+      if (static_cast<std::size_t>(limit_ - out) < most) out = Ensure(out, most);
+      if (i == 0) {
+        // The first line loses one leading space.
+        if (length != 0 && *q == ' ') ++q;
+      } else {
+        // "\par" and a space, which is kept unless the line brings its own.
+        std::memcpy(out, "\\par ", 5);
+        out += rtf::kParagraph.size() + (length != 0 && *q != ' ' ? 1 : 0);
+      }
+      out = blocks.Bytes(*this, q, p + 1, end, readable, out);
+      std::memcpy(out, rtf::kLineEnd.data(), 2);
+      out += 2;
+      p = end;
+    }
+    out_ = out;
+  }
+
+  // The body lines one by one, each marked first.
+  void BoldLines(std::string_view counted, std::size_t count) {
     const char* p = counted.data();
     const char* const readable = p + counted.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -340,7 +503,12 @@ class TopicWriter {
     }
   }
 
- private:
+#if defined(WRENBIC_RENDER_AVX2)
+  WRENBIC_AVX2 void BodyLinesAvx2(std::string_view counted, std::size_t count) {
+    LinesWith<Avx2Blocks>(counted, count);
+  }
+#endif
+
   // `out` with room for n more bytes after it, or, when the room left is smaller, the place
   // for them after the bytes up to `out` are handed to ctx.out.
   char* Ensure(char* out, std::size_t n) {
@@ -396,14 +564,7 @@ void MarkBoldWords(Text255& line, const std::vector<Text255>& bold_words) {
 void RenderTopic(RenderContext& ctx, std::uint16_t number, const Text255& name,
                  const TopicBody& body, const SwapStore::Stored& text) {
   TopicWriter w(ctx, body);
-  w.Raw(rtf::kTopicStart);
-  w.NumberFootnote(rtf::kNumberFootnote, number);
-  w.NameFootnote(rtf::kTitleFootnote, name.view());
-  w.Raw(rtf::kBrowseFootnote);
-  w.Raw(rtf::kBrowseSequence);
-  w.Raw(rtf::kFootnoteEnd);
-  w.NameFootnote(rtf::kKeywordFootnote, name.view());
-  w.Raw(rtf::kHeadingStart);
+  w.Header(number, name.view());
   w.Line(body.Title.empty() ? name.view() : body.Title.view(), true);
   if (!text.subtitle.empty()) {
     w.Raw(rtf::kSubtitleStart);

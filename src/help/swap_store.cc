@@ -319,9 +319,18 @@ bool SwapStore::Parse(std::string_view record, std::size_t count, Stored* stored
   // The subtitle is the last counted text: find where the lines end by walking them. The
   // texts must fill the record exactly.
   std::size_t pos = 2;
-  for (std::size_t i = 0; i < n && pos < record.size(); ++i) {
-    pos += 1 + static_cast<unsigned char>(record[pos]);
+  std::size_t i = 0;
+  const auto step = [&] { pos += 1 + static_cast<unsigned char>(record[pos]); };
+  // Four lines take at most 4 * 256 bytes: while that many are left, four steps need no
+  // bounds test.
+  constexpr std::size_t kFourLines = 4 * 256;
+  for (; i + 4 <= n && record.size() - pos > kFourLines; i += 4) {
+    step();
+    step();
+    step();
+    step();
   }
+  for (; i < n && pos < record.size(); ++i) step();
   if (pos >= record.size() || pos + 1 + static_cast<unsigned char>(record[pos]) != record.size()) {
     return false;
   }

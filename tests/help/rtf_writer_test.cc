@@ -160,7 +160,7 @@ TEST_F(WriterTest, EveryByteRendersAloneTheSameWhereverItStands) {
     const std::string rendered = alone.substr(1, alone.size() - 3);  // without x and CR LF
     std::vector<std::string> lines;
     std::string expected;
-    for (std::size_t length = 1; length <= 35; ++length) {
+    for (std::size_t length = 1; length <= 70; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         for (std::size_t run = 1; run <= 2 && at + run <= length; ++run) {
           std::string line(length, 'a');

@@ -284,6 +284,15 @@ TEST_F(SwapStoreTest, ARecordWhoseTextsDoNotFillItIsSwappingError2) {
     fs.files["topics.swp"][body->SwapPos + at] = '\x02';
     EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2") << at;
   }
+  // The same in a record of many long lines (30 of 100 bytes), walked four at a time: one
+  // line a byte shorter or longer, or much longer.
+  for (const char damaged : {'\x63', '\x65', '\xFF'}) {
+    auto body = Body(std::vector<std::string>(30, std::string(100, 'x')));
+    swap.SwapOut(*body);
+    FileAfterFlush();
+    fs.files["topics.swp"][body->SwapPos + 2 + 5 * 101] = damaged;
+    EXPECT_EQ(StopOf([&] { swap.SwapIn(*body); }).message, "Swapping error 2");
+  }
 }
 
 TEST_F(SwapStoreTest, FullDiskIsReportedOnceAndLaterBodiesGetNoRecord) {
