@@ -101,6 +101,22 @@ class CarvedRoom {
 };
 
 thread_local CarvedRoom carved_room;
+// Topic entries and bodies have chunks of their own: they live longer than most link lists.
+thread_local CarvedRoom topic_room;
+
+// A block for a topic object of `bytes` bytes: carved when small enough, else allocated.
+void* CarveTopicObject(std::size_t bytes) {
+  if (char* block = topic_room.Carve(bytes)) return block;
+  return ::operator new(bytes);
+}
+void FreeTopicObject(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes <= CarvedRoom::kLargest) {
+    CarvedRoom::Free(static_cast<char*>(block));
+  } else {
+    ::operator delete(block, bytes);
+  }
+}
 
 }  // namespace
 
@@ -414,5 +430,10 @@ const std::vector<Text255>& LineList::Texts() const {
 TopicBody::TopicBody(std::size_t capacity, std::size_t /*step*/) {
   if (capacity > 1) LinkTargets.Reserve(capacity);
 }
+
+void* TopicBody::operator new(std::size_t bytes) { return CarveTopicObject(bytes); }
+void TopicBody::operator delete(void* block, std::size_t bytes) { FreeTopicObject(block, bytes); }
+void* TopicEntry::operator new(std::size_t bytes) { return CarveTopicObject(bytes); }
+void TopicEntry::operator delete(void* block, std::size_t bytes) { FreeTopicObject(block, bytes); }
 
 }  // namespace wrenbic

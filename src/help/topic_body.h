@@ -257,6 +257,11 @@ struct TopicBody {
   void SetSubtitle(const Text255& text) { Subtitle = text; }
   void AddLinkTarget(std::string_view text, std::size_t n) { LinkTargets.Insert(text, n); }
   void AddLinkTargetFirst(std::string_view text) { LinkTargets.InsertFirst(text); }
+
+  // Bodies are made one per topic and mostly kept to the end of the run: they are carved out
+  // of shared chunks (see TopicEntry).
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block, std::size_t bytes);
 };
 
 // A registered topic: its name (the directory's sort key), its number (0 until the document
@@ -265,6 +270,12 @@ struct TopicEntry {
   Text255 Name;  // empty: absent
   std::uint16_t Number = 0;
   std::unique_ptr<TopicBody> Body;
+
+  // A release makes some 16,000 entries and bodies, none given back before the end: a block
+  // of its own for each would cost an allocator call that splits fresh memory every time.
+  // They are carved out of shared chunks instead, a bump of a pointer each.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block, std::size_t bytes);
 };
 
 }  // namespace wrenbic
