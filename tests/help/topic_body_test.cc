@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "help/swap_store.h"
@@ -109,6 +111,35 @@ TEST(LinkTargetListTest, CompactedListsKeepTheirKeysThroughMovesGrowthAndRelease
     }
   }
   for (std::size_t i = 0; i < lists.size(); ++i) ASSERT_EQ(Targets(lists[i]), expected[i]) << i;
+}
+
+// Entries and bodies share chunks: each keeps its own fields whichever others go first, and
+// one given back on another thread than the one that made it frees nothing still held.
+TEST(TopicObjectsTest, EntriesAndBodiesKeepTheirFieldsWhileOthersAreFreedAnywhere) {
+  std::vector<std::unique_ptr<TopicEntry>> entries;
+  const auto name = [](std::size_t i) { return "entry " + std::to_string(i); };
+  for (std::size_t i = 0; i < 3000; ++i) {
+    auto entry = std::make_unique<TopicEntry>();
+    entry->Name = Text255(name(i));
+    entry->Number = static_cast<std::uint16_t>(i);
+    entry->Body = std::make_unique<TopicBody>();
+    entry->Body->SetTitle(Text255("title of " + name(i)));
+    entry->Body->AddLinkTarget(name(i), 0);
+    entries.push_back(std::move(entry));
+  }
+  std::vector<std::unique_ptr<TopicEntry>> elsewhere;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i % 3 == 1) elsewhere.push_back(std::move(entries[i]));
+    if (i % 3 == 2) entries[i].reset();
+  }
+  std::thread([&] { elsewhere.clear(); }).join();
+  for (std::size_t i = 0; i < entries.size(); i += 3) {
+    const TopicEntry& entry = *entries[i];
+    ASSERT_EQ(entry.Name, name(i));
+    ASSERT_EQ(entry.Number, i);
+    ASSERT_EQ(entry.Body->Title, "title of " + name(i));
+    ASSERT_EQ(Targets(entry.Body->LinkTargets), std::vector<std::string>{name(i)});
+  }
 }
 
 TEST(LinkTargetListTest, PositionOutOfRangeIsError213) {
