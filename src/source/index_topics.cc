@@ -31,7 +31,7 @@ TopicBody& IndexBody(NamedTopic& topic) {
   return *topic.Body;
 }
 
-void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
+void AddIndexLine(TopicBody& topic, const Text255& target, std::string_view line,
                   const EntryContext& entry, MarkContext& mark) {
   topic.AddLinkTarget(target, 0);
   AddMarkedLine(line, topic, entry, mark);

@@ -68,7 +68,7 @@ bool EndsWithLine(const TopicBody* body, std::string_view line);
 
 // Adds an index line to `topic`: appends `target` to its link targets, then marks and stores
 // `line`, whose first link is the one to `target`.
-void AddIndexLine(TopicBody& topic, const Text255& target, const Text255& line,
+void AddIndexLine(TopicBody& topic, const Text255& target, std::string_view line,
                   const EntryContext& entry, MarkContext& mark);
 
 }  // namespace wrenbic

@@ -20,7 +20,7 @@ void ReaderOutput::Register(const Text255& name, std::unique_ptr<TopicBody> body
   stores_.directory.Insert(MakeTopicEntry(name, std::move(body), stores_.swap));
 }
 
-void ReaderOutput::AddIndexLine(std::size_t topic, const Text255& target, const Text255& line,
+void ReaderOutput::AddIndexLine(std::size_t topic, const Text255& target, std::string_view line,
                                 const EntryContext& entry) {
   wrenbic::AddIndexLine(IndexBody(IndexTopicAt(stores_.topics, topic)), target, line, entry,
                         stores_.mark);

@@ -44,7 +44,7 @@ class ReaderOutput {
   void Register(const Text255& name, std::unique_ptr<TopicBody> body);
   // Adds an index line to the index topic at `topic` (IndexTopicAt): `target` as its next
   // link target, then `line`, whose first link is the one to `target`, marked for `entry`.
-  void AddIndexLine(std::size_t topic, const Text255& target, const Text255& line,
+  void AddIndexLine(std::size_t topic, const Text255& target, std::string_view line,
                     const EntryContext& entry);
   // Whether the last line of the index topic at `topic` is `line`.
   bool IndexEndsWith(std::size_t topic, std::string_view line);

@@ -1,5 +1,6 @@
 #include "source/table_topic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,15 +14,34 @@ namespace {
 
 const std::size_t kTablesPosition = CategoryPosition(&CategoryTopics::TablesTopic);
 
+// A line put together from pieces, cut to 255 characters as a Text255 would be, on the
+// stack: the lines a table adds are made, marked and dropped, and most are too long for a
+// text without a block of its own.
+class JoinedLine {
+ public:
+  JoinedLine& Append(std::string_view piece) {
+    const std::size_t n = std::min(piece.size(), Text255::kMax - size_);
+    std::memcpy(bytes_ + size_, piece.data(), n);
+    size_ += n;
+    return *this;
+  }
+  std::string_view view() const { return std::string_view(bytes_, size_); }
+
+ private:
+  char bytes_[Text255::kMax];
+  std::size_t size_ = 0;
+};
+
 // The line " " + L that names the table and the topic holding it, for the tables topic:
 // TableName, a space, the linked CurrentName, then `text`.
-Text255 TablesIndexLine(const ReaderState& state, std::string_view text) {
-  Text255 line = state.TableName;
-  line.Append(' ');
+JoinedLine TablesIndexLine(const ReaderState& state, std::string_view text,
+                           std::string_view lead = {}) {
+  JoinedLine line;
+  line.Append(state.TableName.view()).Append(" ");
   // Before the name's opening mark the stored line holds the space AddMarkedLine puts in
   // front, TableName with the two marks it gains as a table reference, and the blank.
   line.Append(LinkedName(state.CurrentName().view(), 1 + state.TableName.size() + 2 + 1).view());
-  line.Append(text);
+  line.Append(lead).Append(text);
   return line;
 }
 
@@ -58,7 +78,7 @@ Text255 TakeCaption(TopicBody& source, Console& console) {
 
 void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
                const Text255& number) {
-  const Text255 caption =
+  Text255 caption =
       TakeCaption(state.TableOpen ? *state.TableBody : *state.CurrentBody, out.console());
   if (state.TableOpen) CloseTable(out, state);
   state.TableBody = out.NewBody(SwapStore::Stream::kSide);
@@ -67,10 +87,11 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
   if (!caption.empty()) {
     // The caption still begins with the space it was stored with.
     AddMarkedLine(caption, *state.TableBody, state.Entry, out.mark());
-    AddMarkedLine(state.TableName + caption.view(), *state.CurrentBody, state.Entry, out.mark());
-    state.TableBody->SetTitle(caption);
-    out.AddIndexLine(kTablesPosition, state.CurrentName(), TablesIndexLine(state, caption.view()),
-                     state.Entry);
+    AddMarkedLine(JoinedLine().Append(state.TableName.view()).Append(caption.view()).view(),
+                  *state.CurrentBody, state.Entry, out.mark());
+    out.AddIndexLine(kTablesPosition, state.CurrentName(),
+                     TablesIndexLine(state, caption.view()).view(), state.Entry);
+    state.TableBody->Title = std::move(caption);
   } else {
     state.CaptionPending = true;
   }
@@ -78,10 +99,11 @@ void OpenTable(ReaderOutput& out, ReaderState& state, std::string_view line,
 }
 
 void TakePendingCaption(ReaderOutput& out, ReaderState& state, std::string_view line) {
-  AddMarkedLine(state.TableName + " " + line, *state.CurrentBody, state.Entry, out.mark());
+  AddMarkedLine(JoinedLine().Append(state.TableName.view()).Append(" ").Append(line).view(),
+                *state.CurrentBody, state.Entry, out.mark());
   state.TableBody->SetTitle(Text255(line));
-  out.AddIndexLine(kTablesPosition, state.CurrentName(),
-                   TablesIndexLine(state, (Text255(" ") + line).view()), state.Entry);
+  out.AddIndexLine(kTablesPosition, state.CurrentName(), TablesIndexLine(state, line, " ").view(),
+                   state.Entry);
   state.CaptionPending = false;
 }
 
