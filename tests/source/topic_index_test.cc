@@ -279,6 +279,23 @@ TEST(TableTopicTest, FiveCharacterTableNumbers) {
   EXPECT_EQ(fx.Lines("#P0001"), (Texts{"  Bitfields:", " (Table P0001)", " bit 0"}));
 }
 
+// The lines a table adds for a caption that fills a line are cut to 255 characters and
+// keep the caption's start, whether the caption comes before the marker or after it.
+TEST(TableTopicTest, LongCaptionsAreCutWithTheLinesTheyMake) {
+  const std::string caption(250, 'c');
+  ReaderFixture fx;
+  ASSERT_TRUE(fx.Process("biblio.lst", ListText({Sep("!---FLAGS"), caption, "(Table 0123)", "row",
+                                                 Sep("!---X"), "(Table 0456)", caption})));
+  const auto cut = [](const std::string& line) { return line.substr(0, 255); };
+  EXPECT_EQ(fx.Lines("FLAGS"), (Texts{cut(" " + Linked("#0123") + " " + caption)}));
+  EXPECT_EQ(fx.Lines("X"), (Texts{cut(" " + Linked("#0456") + " " + caption)}));
+  EXPECT_EQ(fx.Title("#0123"), " " + caption);
+  EXPECT_EQ(fx.Title("#0456"), caption);
+  EXPECT_EQ(LinesOf(*fx.topics.Categories.TablesTopic.Body),
+            (Texts{cut(" " + Linked("#0123") + " " + Linked("FLAGS") + " " + caption),
+                   cut(" " + Linked("#0456") + " " + Linked("X") + " " + caption)}));
+}
+
 TEST(LinkedNameTest, ShortensOnlyNamesWhoseClosingMarkWouldBeCutOff) {
   struct Case {
     std::size_t name_length;
