@@ -46,12 +46,40 @@ namespace {
 // most 0x0D only the tab is common, and it is left out. The rest of them, which are plain,
 // are told apart where they are met. Setting bit 0x20 makes T, A and B lower case, and no
 // other byte turns into one of those letters.
+// The bytes the window is compared with, 32 of each.
+struct alignas(32) WindowBytes {
+  char low[32], ctrl_z[32], tab[32], bit[32], t[32], a[32], b[32];
+};
+constexpr WindowBytes MakeWindowBytes() {
+  WindowBytes w{};
+  for (int k = 0; k < 32; ++k) {
+    w.low[k] = 0x0D;
+    w.ctrl_z[k] = kEndOfFile;
+    w.tab[k] = '\t';
+    w.bit[k] = 0x20;
+    w.t[k] = 't';
+    w.a[k] = 'a';
+    w.b[k] = 'b';
+  }
+  return w;
+}
+constexpr WindowBytes kWindowBytes = MakeWindowBytes();
+
+__attribute__((target("avx2"))) inline __m256i Load32(const char* bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
 __attribute__((target("avx2"))) void WindowBitsAvx2(const char* at, std::uint64_t* stops,
                                                     std::uint64_t* tabs, std::uint64_t* letters) {
-  const __m256i low = _mm256_set1_epi8(0x0D);
-  const __m256i ctrl_z = _mm256_set1_epi8(kEndOfFile);
-  const __m256i tab = _mm256_set1_epi8('\t');
-  const __m256i bit = _mm256_set1_epi8(0x20);
+  // A window is looked at in a call of its own, and building the constants in registers
+  // there would cost a third of its work; hiding where they lie from the compiler makes it
+  // compare with them in memory.
+  const WindowBytes* w = &kWindowBytes;
+  asm("" : "+r"(w));
+  const __m256i low = Load32(w->low);
+  const __m256i ctrl_z = Load32(w->ctrl_z);
+  const __m256i tab = Load32(w->tab);
+  const __m256i bit = Load32(w->bit);
   std::uint64_t s = 0;
   std::uint64_t t = 0;
   std::uint64_t l = 0;
@@ -66,9 +94,9 @@ __attribute__((target("avx2"))) void WindowBitsAvx2(const char* at, std::uint64_
     const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 1));
     const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 2));
     const __m256i word = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, bit), _mm256_set1_epi8('t')),
-                         _mm256_cmpeq_epi8(_mm256_or_si256(b1, bit), _mm256_set1_epi8('a'))),
-        _mm256_cmpeq_epi8(_mm256_or_si256(b2, bit), _mm256_set1_epi8('b')));
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, bit), Load32(w->t)),
+                         _mm256_cmpeq_epi8(_mm256_or_si256(b1, bit), Load32(w->a))),
+        _mm256_cmpeq_epi8(_mm256_or_si256(b2, bit), Load32(w->b)));
     l |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(word))} << k;
   }
   *stops = s & ~t;
