@@ -170,7 +170,7 @@ WRENBIC_AVX2 std::uint64_t LeadsAvx2(const unsigned char* s, std::size_t n, std:
   const __m256i hash = _mm256_set1_epi8('#');
   const __m256i mark = _mm256_set1_epi8(kLinkMark);
   std::uint64_t events = 0;
-  marks = 0;
+  std::uint64_t found = 0;  // the marks; `marks` is set once, as it might alias the line
   for (std::size_t o = 0; o < n; o += 32) {
     const __m256i v = Load(s + o);
     // A lead whose character and the two after it each belong to it.
@@ -185,13 +185,14 @@ WRENBIC_AVX2 std::uint64_t LeadsAvx2(const unsigned char* s, std::size_t n, std:
         _mm256_andnot_si256(special, _mm256_cmpeq_epi8(leads, _mm256_setzero_si256()));
     events |= static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(quiet)))
               << o;
-    marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_mark)))
+    found |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_mark)))
              << o;
   }
   if (n < 64) {
     events &= (std::uint64_t{1} << n) - 1;
-    marks &= (std::uint64_t{1} << n) - 1;
+    found &= (std::uint64_t{1} << n) - 1;
   }
+  marks = found;
   return events;
 }
 

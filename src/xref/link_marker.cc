@@ -37,9 +37,29 @@ constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size_t size,
                                 bool word_before, bool leads, std::uint64_t& marks) {
   static_assert(MarkedLine::kPadding >= line_scan::kReadPast, "the blocks read past the line");
+  static_assert(line_scan::kReadPast >= compiled::kFilterDepth, "the rows' filter reads past it");
   const std::size_t n = size - p < 64 ? size - p : 64;
   return leads ? line_scan::Leads(s + p, n, marks)
                : line_scan::Events(s + p, n, word_before, marks);
+}
+
+// The events of Leads for the characters from s on, less the group letters at which the
+// marker would try no row: those right after a word character (s[-1] must be readable) and
+// those whose next characters rule out every row of their group (RowsAllowed). Where those
+// characters lie past the line they may be anything: no row can match there either way.
+// Only the events up to the first one kept are looked at: the marker looks at every event
+// again, so what matters is whether any is left.
+std::uint64_t WithRowsToTry(const unsigned char* s, std::uint64_t events) {
+  for (; events != 0; events &= events - 1) {
+    const int q = std::countr_zero(events);
+    const unsigned char c = s[q];
+    if (c == '#' || c == static_cast<unsigned char>(kLinkMark) ||
+        (!line_scan::IsWordCharacter(s[q - 1]) &&
+         compiled::RowsAllowed(*compiled::GroupAt(c), s + q) != 0)) {
+      break;
+    }
+  }
+  return events;
 }
 
 std::size_t CountBits(std::uint64_t bits) {
@@ -101,12 +121,9 @@ class Marker {
   // nothing, so that it may be passed over without building its template: the templates then
   // hold just the slots the table's own check sees. Slot bytes in the entry context would add
   // slots, and a context so long that the templates are cut would take some away (a row would
-  // then report that its key has no slot left, even where its pattern goes on to fail). Found
-  // out when first needed, unless the entry was settled.
-  bool Quick() {
-    if (quick_ < 0) quick_ = entry_.PlainSlots >= 0 ? entry_.PlainSlots : HasPlainSlots(entry_);
-    return quick_ == 1;
-  }
+  // then report that its key has no slot left, even where its pattern goes on to fail). Every
+  // scan asks at once, so it is found out with the marker, unless the entry was settled.
+  bool Quick() const { return quick_; }
 
   MarkedLine& line_;
   TopicBody& topic_;
@@ -115,7 +132,7 @@ class Marker {
   // The marks that stand after the scan position, counted down as the scan passes them (odd:
   // the position lies inside a link or on its opening mark); set before the rows are tried.
   std::size_t marks_after_ = 0;
-  int quick_ = -1;  // -1: not found out yet
+  const bool quick_ = entry_.PlainSlots >= 0 ? entry_.PlainSlots == 1 : HasPlainSlots(entry_);
   std::string key_template_;
 };
 
@@ -273,12 +290,10 @@ void Marker::Scan(const std::uint64_t* first) {
       if (c == '#') {
         consumed = MarkTableReference(line_, last, topic_, marks_after / 2, marks_after > 0);
       } else {
-        // The rows that the three characters after the letter allow. Where the line ends
-        // sooner, they are read from its padding: no row can match there, as every row takes
-        // more characters than that.
+        // The rows that the characters after the letter allow. Where the line ends sooner,
+        // they are read from its padding: no row can match there.
         const compiled::Group& group = *compiled::GroupAt(c);
-        const compiled::RowSet rows = group.may_accept[0][s[q + 1]] &
-                                      group.may_accept[1][s[q + 2]] & group.may_accept[2][s[q + 3]];
+        const compiled::RowSet rows = Quick() ? compiled::RowsAllowed(group, s + q) : 0;
         if (rows == 0 && Quick()) continue;
         consumed = MarkAtGroup(last, group, rows);
       }
@@ -314,6 +329,16 @@ void Marker::Scan(const std::uint64_t* first) {
   }
 }
 
+// The marking of a line whose first block's events are known, kept out of line so that the
+// lines with nothing to mark pay nothing for the room it takes.
+[[gnu::noinline]] void MarkFirstBlock(std::string_view line, const std::uint64_t* first,
+                                      TopicBody& topic, const EntryContext& entry,
+                                      MarkContext& mark) {
+  MarkedLine marked(line);
+  Marker(marked, topic, entry, mark).Scan(first);
+  topic.AppendLine(marked.stored());
+}
+
 }  // namespace
 
 void SettleEntry(EntryContext& entry) {
@@ -338,20 +363,19 @@ void AddMarkedSpacedLine(std::string_view line, TopicBody& topic, const EntryCon
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t size = std::min<std::size_t>(line.size(), Text255::kMax);
   std::uint64_t first[2];  // the events and the marks of the first block
-  first[0] = line_scan::Leads(s, std::min<std::size_t>(size, 64), first[1]);
+  first[0] = WithRowsToTry(s, line_scan::Leads(s, std::min<std::size_t>(size, 64), first[1]));
   bool quiet = first[0] == 0;
   for (std::size_t p = 64; quiet && p < size; p += 64) {
     std::uint64_t marks = 0;
-    quiet = line_scan::Leads(s + p, std::min<std::size_t>(size - p, 64), marks) == 0;
+    quiet = WithRowsToTry(s + p,
+                          line_scan::Leads(s + p, std::min<std::size_t>(size - p, 64), marks)) == 0;
   }
   if (quiet) {
     // Nothing to mark: the line is stored as it stands, with the space before it.
     topic.AppendLine(std::string_view(line.data() - 1, std::min(line.size() + 1, Text255::kMax)));
     return;
   }
-  MarkedLine marked(line);
-  Marker(marked, topic, entry, mark).Scan(first);
-  topic.AppendLine(marked.stored());
+  MarkFirstBlock(line, first, topic, entry, mark);
 }
 
 }  // namespace wrenbic

@@ -297,7 +297,12 @@ bool LooksCutShort(std::string_view line, std::size_t end) {
 
 void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_view key,
               TopicBody& topic, std::size_t links_after, std::size_t& position) {
-  topic.AddLinkTarget(LinkKey(line.view(), end, key).view(), links_after);
+  // Without a qualifier the key is recorded as it is, with no copy of its own.
+  if (end < line.size() && line[end] == '"') {
+    topic.AddLinkTarget(LinkKey(line.view(), end, key).view(), links_after);
+  } else {
+    topic.AddLinkTarget(key, links_after);
+  }
   line.Insert(end, kLinkMark);
   line.Insert(start, kLinkMark);
   position = end + 1;

@@ -413,7 +413,7 @@ constexpr void AddMayAccept(const compiled::Row& row, RowSet bit, compiled::Grou
   };
   states[0] = true;
   close(states);
-  for (std::size_t offset = 0; offset <= kFilterOffsets; ++offset) {
+  for (std::size_t offset = 0; offset <= compiled::kFilterDepth; ++offset) {
     if (offset > 0) {
       CharSet accepted;
       for (std::size_t state = 0; state < kStates; ++state) {

@@ -70,6 +70,9 @@ namespace compiled {
 inline constexpr std::size_t kMaxRows = 32;   // rows of a group; RowSet has a bit for each
 inline constexpr std::size_t kMaxSteps = 32;  // steps of a pattern
 inline constexpr std::size_t kFilterOffsets = 3;
+// The offsets after the group's letter whose characters may_accept tells about: beyond the
+// first kFilterOffsets they narrow the rows to try once a group's letter has passed those.
+inline constexpr std::size_t kFilterDepth = 8;
 using RowSet = std::uint32_t;  // bit r: row r of the group
 
 // One element of a pattern as the line sees it: one character that must be accepted, one
@@ -112,9 +115,19 @@ struct Group {
   // sharing[r][k]: the rows that share at least their first k steps with row r.
   std::array<std::array<RowSet, kMaxSteps + 1>, kMaxRows> sharing{};
   // may_accept[k][c]: the rows that may accept the character c at k + 1 characters after the
-  // group's letter. Every row takes more than kFilterOffsets characters of the line.
-  std::array<std::array<RowSet, 256>, kFilterOffsets> may_accept{};
+  // group's letter (every character, once the row may have ended). Every row takes more than
+  // kFilterOffsets characters of the line.
+  std::array<std::array<RowSet, 256>, kFilterDepth> may_accept{};
 };
+
+// The rows of `group` that the characters after its letter at s[0] allow: every row that may
+// match there, and a few more. Reads s[1] to s[kFilterDepth]; where those lie past the line
+// they may hold anything, as no row that needs them can match there.
+inline RowSet RowsAllowed(const Group& group, const unsigned char* s) {
+  RowSet rows = group.may_accept[0][s[1]];
+  for (std::size_t k = 1; k < kFilterDepth; ++k) rows &= group.may_accept[k][s[k + 1]];
+  return rows;
+}
 
 // For each character code, a bit for each kind of one-character step that accepts it.
 extern const std::array<std::uint64_t, 256> kAccepts;

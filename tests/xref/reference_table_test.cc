@@ -134,6 +134,38 @@ TEST(ReferenceTable, RowsFailExactlyWherePatternsFailWithTheKeyLeftAside) {
   EXPECT_GT(matches, 500);  // the lines hold references enough to try both answers
 }
 
+// The filter on the characters after a group's letter may let rows through that then fail,
+// but never one that matches, whatever the bytes after the line hold.
+TEST(ReferenceTable, RowsAllowedKeepEveryRowThatMatches) {
+  const std::vector<std::string> pieces = {
+      "INT ", "21", "2F", "h",     "H",     "x",    "/", "-", "=", "AX", "AH", "AL",    "BX",  "dl",
+      "CX",   "SF", "01", "CMOS ", "PORT ", "MEM ", "@", ":", "?", "\"", " ",  "CALL ", "MSR "};
+  std::mt19937 random(11);
+  int kept = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const std::size_t size = 8 + random() % 40;
+    while (text.size() < size) text += pieces[random() % pieces.size()];
+    std::string padded = text;
+    for (std::size_t i = 0; i < compiled::kFilterDepth; ++i) {
+      padded += static_cast<char>(random() % 256);
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(padded.data());
+    for (std::size_t p = 0; p < text.size(); ++p) {
+      const compiled::Group* group = compiled::GroupAt(s[p]);
+      if (group == nullptr) continue;
+      const compiled::RowSet allowed = compiled::RowsAllowed(*group, s + p);
+      for (std::size_t r = 0; r < group->rows.size(); ++r) {
+        if (!MatchesIgnoringKey(text, p, group->rows[r].Pattern)) continue;
+        ASSERT_NE(allowed >> r & 1, 0u)
+            << "row " << group->rows[r].Number << " at " << p << " of " << text;
+        ++kept;
+      }
+    }
+  }
+  EXPECT_GT(kept, 500);  // the lines hold references enough for the check to bite
+}
+
 struct RowExample {
   int row;
   std::string linked;  // a reference of the row's shape: the link's text
