@@ -140,19 +140,8 @@ const bool kHasAvx2 = [] {
 
 }  // namespace
 
-void LineReader::LoadWindow(std::size_t from) {
-  win_ = from;
+void LineReader::LoadWindowByBytes(std::size_t from) {
   const char* at = data_ + from;
-#if defined(__x86_64__)
-  if (from + kWindow + 2 <= end_) {
-    if (kHasAvx2) {
-      WindowBitsAvx2(at, &stops_, &tabs_, &letters_);
-    } else {
-      WindowBitsSse2(at, &stops_, &tabs_, &letters_);
-    }
-    return;
-  }
-#endif
   stops_ = 0;
   tabs_ = 0;
   letters_ = 0;
@@ -200,6 +189,9 @@ void LineReader::SetFastEnd() {
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {
+#if defined(__x86_64__)
+  window_bits_ = kHasAvx2 ? WindowBitsAvx2 : WindowBitsSse2;
+#endif
   std::string_view contents;
   if (file_ != nullptr && file_->Map(&contents)) {
     mapped_ = true;

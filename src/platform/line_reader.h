@@ -106,8 +106,17 @@ class LineReader {
   // The position of the first byte from `from` on (before end_) that ends a line or is a
   // mark, or end_; *tabs is set when a tab stands before it.
   std::size_t FindSpecial(std::size_t from, bool* tabs);
-  // Reads the window of bytes that begins at `from`.
-  void LoadWindow(std::size_t from);
+  // Reads the window of bytes that begins at `from`: with window_bits_ where the bytes after
+  // it are there too, else byte by byte.
+  void LoadWindow(std::size_t from) {
+    win_ = from;
+    if (window_bits_ != nullptr && from + kWindow + 2 <= end_) [[likely]] {
+      window_bits_(data_ + from, &stops_, &tabs_, &letters_);
+    } else {
+      LoadWindowByBytes(from);
+    }
+  }
+  void LoadWindowByBytes(std::size_t from);
   // Sets fast_end_ after end_ or dropped_ changed.
   void SetFastEnd();
   std::unique_ptr<InputFile> file_;
@@ -132,6 +141,11 @@ class LineReader {
   std::uint64_t stops_ = 0;
   std::uint64_t tabs_ = 0;
   std::uint64_t letters_ = 0;
+  // Sets the three masks of the window at a pointer from the bytes there and the two after;
+  // the fastest the processor has, or none.
+  using WindowBits = void (*)(const char* at, std::uint64_t* stops, std::uint64_t* tabs,
+                              std::uint64_t* letters);
+  WindowBits window_bits_ = nullptr;
   // A line that ends before this position can be shown where it lies: in a mapped file the
   // kViewSlack bytes behind it are the file's and no mapped bytes are due to be given back.
   std::size_t fast_end_ = 0;
