@@ -328,22 +328,32 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
       return outcome;
     }
   }
-  std::string s = UpperCopy(stored_key);
+  // The upper-case form on the stack (stored keys hold at most 255 characters); the passes
+  // below look at ever shorter views of it.
+  std::array<char, Text255::kMax> stack;
+  std::string heap;
+  char* upper_key = stack.data();
+  if (stored_key.size() > stack.size()) {
+    heap.resize(stored_key.size());
+    upper_key = heap.data();
+  }
+  for (std::size_t i = 0; i < stored_key.size(); ++i) upper_key[i] = UpperChar(stored_key[i]);
+  std::string_view s(upper_key, stored_key.size());
 
   // A key ending in "text" carries a qualifier: only topics whose title holds the text
   // qualify. A quote anywhere else is a malformed key, searched for as it stands.
-  std::string qualifier;
-  if (const std::size_t q = s.find('"'); q != std::string::npos) {
+  std::string_view qualifier;
+  if (const std::size_t q = s.find('"'); q != std::string_view::npos) {
     if (s.back() == '"') {
       // Between the first quote and the closing one; empty when the only quote closes.
       const std::size_t last = s.size() - 1;
       if (q < last) qualifier = s.substr(q + 1, last - (q + 1));
-      s.resize(q);
+      s = s.substr(0, q);
     } else {
       outcome.format_error = true;
     }
   }
-  const std::string key = s;  // the key as the fallbacks look at it
+  const std::string_view key = s;  // the key as the fallbacks look at it
 
   // Other keys without a qualifier look for their name exactly here.
   if (qualifier.empty() && !outcome.format_error) {
@@ -400,7 +410,7 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
     }
     before = range;
     if (pass < 2 && best < kNoCandidate) found = true;
-    if (!s.empty()) s.pop_back();
+    if (!s.empty()) s.remove_suffix(1);
     if (found || s.size() < 2) break;
   }
 
@@ -422,9 +432,10 @@ DirectoryLinkResolver::Outcome DirectoryLinkResolver::Compute(std::string_view s
   }
   if (fallback != Fallback::kNone) {
     bool exists = false;
-    chosen = directory.Search(
-        fallback == Fallback::kInterrupt ? "INT " + key.substr(0, 2) : std::string("PORTS"),
-        &exists);
+    chosen = directory.Search(fallback == Fallback::kInterrupt
+                                  ? std::string("INT ").append(key.substr(0, 2))
+                                  : std::string("PORTS"),
+                              &exists);
     chosen_set = true;
     if (exists) {
       best = 0;
