@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "help/radix_sort.h"
 #include "platform/run_stop.h"
 
 namespace wrenbic {
@@ -346,13 +347,19 @@ void SwapStore::PlanReads(const std::vector<Place>& records) {
   plan_.reserve(records.size());
   for (const Place& r : records) plan_.push_back({r.pos, r.length, kNone, kNone, nullptr});
   // Records lie back to back: the one that follows a record in the file starts where it ends.
-  std::vector<std::uint32_t> by_place(plan_.size());
-  for (std::size_t i = 0; i < by_place.size(); ++i) by_place[i] = static_cast<std::uint32_t>(i);
-  std::sort(by_place.begin(), by_place.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return plan_[a].pos < plan_[b].pos; });
+  // The positions are ordered as numbers with the sign bit flipped, which keeps the order of
+  // the negative ones (records without a place) before the others.
+  std::vector<KeyedIndex> by_place(plan_.size());
+  for (std::size_t i = 0; i < by_place.size(); ++i) {
+    by_place[i] = {static_cast<std::uint64_t>(plan_[i].pos) ^ (std::uint64_t{1} << 63),
+                   static_cast<std::uint32_t>(i)};
+  }
+  RadixSort(by_place);
   for (std::size_t k = 0; k + 1 < by_place.size(); ++k) {
-    Planned& here = plan_[by_place[k]];
-    if (here.pos + here.length == plan_[by_place[k + 1]].pos) here.next_in_file = by_place[k + 1];
+    Planned& here = plan_[by_place[k].at];
+    if (here.pos + here.length == plan_[by_place[k + 1].at].pos) {
+      here.next_in_file = by_place[k + 1].at;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "help/radix_sort.h"
 #include "platform/run_stop.h"
 #include "platform/serial_number.h"
 #include "text/upper_case.h"
@@ -73,37 +74,19 @@ int TopicDirectory::CompareNames(const Slot& x, const Slot& y) {
 }
 
 // Sorts entries_[from, end) by their names' first eight bytes (an absent name counting as
-// zero bytes), keeping registration order among equals: a byte at a time from the last, on
-// positions, then the slots are moved once. Far fewer steps than comparisons would take.
+// zero bytes), keeping registration order among equals: a radix sort on positions, then the
+// slots are moved once. Far fewer steps than comparisons would take.
 void TopicDirectory::SortByPrefix(std::size_t from) const {
   const std::size_t n = entries_.size() - from;
   if (n < 2) return;
-  struct Keyed {
-    std::uint64_t key;
-    std::uint32_t at;
-  };
-  std::vector<Keyed> keyed(n);
-  std::vector<Keyed> other(n);
+  std::vector<KeyedIndex> keyed(n);
   for (std::size_t i = 0; i < n; ++i) {
     keyed[i] = {RadixKey(entries_[from + i]), static_cast<std::uint32_t>(from + i)};
   }
-  // How often each value of each byte occurs, all bytes counted in one walk.
-  std::vector<std::array<std::uint32_t, 256>> counts(8);
-  for (const Keyed& k : keyed) {
-    for (unsigned byte = 0; byte < 8; ++byte) ++counts[byte][(k.key >> (8 * byte)) & 0xFF];
-  }
-  for (unsigned byte = 0; byte < 8; ++byte) {
-    const unsigned shift = 8 * byte;
-    std::array<std::uint32_t, 256>& count = counts[byte];
-    if (count[(keyed[0].key >> shift) & 0xFF] == n) continue;  // one byte value: no change
-    std::uint32_t at = 0;
-    for (std::uint32_t& c : count) at += std::exchange(c, at);
-    for (const Keyed& k : keyed) other[count[(k.key >> shift) & 0xFF]++] = k;
-    keyed.swap(other);
-  }
+  RadixSort(keyed);
   std::vector<Slot> sorted;
   sorted.reserve(n);
-  for (const Keyed& k : keyed) sorted.push_back(std::move(entries_[k.at]));
+  for (const KeyedIndex& k : keyed) sorted.push_back(std::move(entries_[k.at]));
   std::move(sorted.begin(), sorted.end(), entries_.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
