@@ -46,6 +46,11 @@ struct ReaderState {
   Text255 TableName;            // "#" + table number, made unique
   bool CaptionPending = false;  // the next non-marker body line becomes the table's caption
 
+  // The category that the file's name alone routes its topics to (npos for none), once the
+  // first topic has asked; kNotAsked before.
+  static constexpr std::size_t kNotAsked = static_cast<std::size_t>(-2);
+  std::size_t FileCategory = kNotAsked;
+
   const Text255& CurrentName() const { return TopicKey; }
 };
 

@@ -40,12 +40,17 @@ Text255 LinkedName(std::string_view name, std::size_t lead) {
   return Text255(std::string_view(linked, shown + 2));
 }
 
-std::size_t CategoryFor(const ReaderState& state) {
-  for (const CategoryRoute& route : kCategoryRoutes) {
-    if (state.File.UpperFileName.find(route.file_name_part) != std::string::npos) {
-      return CategoryPosition(route.topic);
+std::size_t CategoryFor(ReaderState& state) {
+  if (state.FileCategory == ReaderState::kNotAsked) {
+    state.FileCategory = std::string_view::npos;
+    for (const CategoryRoute& route : kCategoryRoutes) {
+      if (state.File.UpperFileName.find(route.file_name_part) != std::string::npos) {
+        state.FileCategory = CategoryPosition(route.topic);
+        break;
+      }
     }
   }
+  if (state.FileCategory != std::string_view::npos) return state.FileCategory;
   // Interrupt entries (keys beginning with two hex digits) reach the index through their INT
   // lines instead; a file with a fixed title is listed in the index topic by the run.
   const Text255& name = state.CurrentName();

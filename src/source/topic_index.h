@@ -20,8 +20,9 @@ namespace wrenbic {
 Text255 LinkedName(std::string_view name, std::size_t lead);
 
 // The position (IndexTopicAt) of the category topic the current topic is listed in when it
-// closes, chosen by the file name; npos when it is listed in none.
-std::size_t CategoryFor(const ReaderState& state);
+// closes, chosen by the file name; npos when it is listed in none. The file name's part is
+// worked out at the file's first topic and kept in the state.
+std::size_t CategoryFor(ReaderState& state);
 
 // At the close of a topic: lists it in its category topic, if it has one.
 void RouteTopic(ReaderOutput& out, ReaderState& state);

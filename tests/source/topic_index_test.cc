@@ -66,6 +66,19 @@ TEST(CategoryRoutingTest, FileNameChoosesTheCategory) {
   }
 }
 
+// The file name routes every topic of the file; where it routes none, each topic's own key
+// decides, one file after the other.
+TEST(CategoryIndexTest, EveryTopicOfAFileIsRoutedAndKeysDecideWhereTheNameDoesNot) {
+  ReaderFixture fx;
+  ASSERT_TRUE(fx.Process("memory.lst",
+                         ListText({Sep("--M00400017"), "first", Sep("--M00400049"), "second"})));
+  ASSERT_TRUE(fx.Process("biblio.lst", ListText({Sep("!---FLAGS"), "flags", Sep("!---ABOUT"),
+                                                 "about", Sep("!---NOTES"), "notes"})));
+  const CategoryTopics& all = fx.topics.Categories;
+  EXPECT_EQ(TargetsOf(*all.MemoryTopic.Body), (Texts{"M00400017", "M00400049"}));
+  EXPECT_EQ(TargetsOf(*all.MiscTopic.Body), (Texts{"FLAGS", "NOTES"}));
+}
+
 TEST(InterruptIndexTest, EveryIntLineListsTheTopicInItsInterrupt) {
   ReaderFixture fx;
   ASSERT_TRUE(fx.Process("interrup.a", ListText({Sep("D-2110"), "INT 21 - first title",
