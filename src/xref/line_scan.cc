@@ -268,13 +268,20 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before,
   return EventsPortable(s, n, word_before, marks);
 }
 
-std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
-#if defined(WRENBIC_SCAN_AVX2)
-  if (kHasAvx2) return LeadsAvx2(s, n, marks);
-#endif
+namespace {
+
+std::uint64_t LeadsPortable(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
   // Every group letter, wherever it stands.
   const std::uint64_t below = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
   return EventsPortable(s, n, false, marks) | (ClassifyPortableInline(s, n).group & below);
 }
+
+}  // namespace
+
+#if defined(WRENBIC_SCAN_AVX2)
+const LeadsScan kLeadsScan = kHasAvx2 ? LeadsAvx2 : LeadsPortable;
+#else
+const LeadsScan kLeadsScan = LeadsPortable;
+#endif
 
 }  // namespace wrenbic::line_scan

@@ -51,6 +51,11 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before, st
 // a word character too: the caller looks at the word boundary) whose two next characters
 // may continue a row of its group, as the reference table's compiled tables tell (with a few
 // more). Where the processor has no AVX2, every group letter. `marks`: the LinkMarks.
-std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks);
+// (Through the form this processor takes, chosen once.)
+using LeadsScan = std::uint64_t (*)(const unsigned char* s, std::size_t n, std::uint64_t& marks);
+extern const LeadsScan kLeadsScan;
+inline std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
+  return kLeadsScan(s, n, marks);
+}
 
 }  // namespace wrenbic::line_scan

@@ -51,7 +51,8 @@ inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size
 // characters lie past the line they may be anything: no row can match there either way.
 // Only the events up to the first one kept are looked at: the marker looks at every event
 // again, so what matters is whether any is left.
-std::uint64_t WithRowsToTry(const unsigned char* s, std::uint64_t events) {
+[[gnu::always_inline]] inline std::uint64_t WithRowsToTry(const unsigned char* s,
+                                                          std::uint64_t events) {
   for (; events != 0; events &= events - 1) {
     const int q = std::countr_zero(events);
     const unsigned char c = s[q];
