@@ -164,22 +164,18 @@ inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line,
   std::size_t pos = at[from];
   for (std::size_t i = from; i < row.count; ++i) {
     const Step& step = row.steps[i];
-    switch (step.kind) {
-      case Step::kOne:
-        if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
-        ++pos;
-        break;
-      case Step::kOptional:
-        if (pos < n && (kAccepts[s[pos]] >> step.accepts & 1) != 0) ++pos;
-        break;
-      case Step::kRegister:
-      case Step::kByteRegister:
-        if (pos + 1 >= n || !IsRegisterName(step.kind == Step::kByteRegister, UpperTable[s[pos]],
-                                            UpperTable[s[pos + 1]])) {
-          return i;
-        }
-        pos += 2;
-        break;
+    // Most steps take one character: they are tested first.
+    if (step.kind == Step::kOne) [[likely]] {
+      if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
+      ++pos;
+    } else if (step.kind == Step::kOptional) {
+      if (pos < n && (kAccepts[s[pos]] >> step.accepts & 1) != 0) ++pos;
+    } else {
+      if (pos + 1 >= n || !IsRegisterName(step.kind == Step::kByteRegister, UpperTable[s[pos]],
+                                          UpperTable[s[pos + 1]])) {
+        return i;
+      }
+      pos += 2;
     }
     at[i + 1] = pos;
   }
