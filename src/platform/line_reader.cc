@@ -40,17 +40,49 @@ constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 namespace {
 
 #if defined(__x86_64__)
-// Which of the 64 bytes at `at` end a line or are marks, and which are tabs. A byte that ends
-// a line or is a mark is at most 0x0D or is Ctrl-Z; of the other bytes at most 0x0D only the
-// tab is common, and it is left out. The rest of them, which are plain, are told apart where
-// they are met.
+// Which of the 64 bytes at `at` end a line or are marks, which are tabs, and which begin the
+// letters "tab" in any letter case (the two bytes after the 64 are looked at for those). A
+// byte that ends a line or is a mark is at most 0x0D or is Ctrl-Z; of the other bytes at
+// most 0x0D only the tab is common, and it is left out. The rest of them, which are plain,
+// are told apart where they are met. Setting bit 0x20 makes T, A and B lower case, and no
+// other byte turns into one of those letters.
+// The bytes the window is compared with, 32 of each.
+struct alignas(32) WindowBytes {
+  char low[32], ctrl_z[32], tab[32], bit[32], t[32], a[32], b[32];
+};
+constexpr WindowBytes MakeWindowBytes() {
+  WindowBytes w{};
+  for (int k = 0; k < 32; ++k) {
+    w.low[k] = 0x0D;
+    w.ctrl_z[k] = kEndOfFile;
+    w.tab[k] = '\t';
+    w.bit[k] = 0x20;
+    w.t[k] = 't';
+    w.a[k] = 'a';
+    w.b[k] = 'b';
+  }
+  return w;
+}
+constexpr WindowBytes kWindowBytes = MakeWindowBytes();
+
+__attribute__((target("avx2"))) inline __m256i Load32(const char* bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
 __attribute__((target("avx2"))) void WindowBitsAvx2(const char* at, std::uint64_t* stops,
-                                                    std::uint64_t* tabs) {
-  const __m256i low = _mm256_set1_epi8(0x0D);
-  const __m256i ctrl_z = _mm256_set1_epi8(kEndOfFile);
-  const __m256i tab = _mm256_set1_epi8('\t');
+                                                    std::uint64_t* tabs, std::uint64_t* letters) {
+  // A window is looked at in a call of its own, and building the constants in registers
+  // there would cost a third of its work; hiding where they lie from the compiler makes it
+  // compare with them in memory.
+  const WindowBytes* w = &kWindowBytes;
+  asm("" : "+r"(w));
+  const __m256i low = Load32(w->low);
+  const __m256i ctrl_z = Load32(w->ctrl_z);
+  const __m256i tab = Load32(w->tab);
+  const __m256i bit = Load32(w->bit);
   std::uint64_t s = 0;
   std::uint64_t t = 0;
+  std::uint64_t l = 0;
   for (unsigned k = 0; k < 64; k += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
     const __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, low), bytes),
@@ -59,26 +91,45 @@ __attribute__((target("avx2"))) void WindowBitsAvx2(const char* at, std::uint64_
     t |= std::uint64_t{static_cast<std::uint32_t>(
              _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, tab)))}
          << k;
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 1));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 2));
+    const __m256i word = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, bit), Load32(w->t)),
+                         _mm256_cmpeq_epi8(_mm256_or_si256(b1, bit), Load32(w->a))),
+        _mm256_cmpeq_epi8(_mm256_or_si256(b2, bit), Load32(w->b)));
+    l |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(word))} << k;
   }
   *stops = s & ~t;
   *tabs = t;
+  *letters = l;
 }
 
-void WindowBitsSse2(const char* at, std::uint64_t* stops, std::uint64_t* tabs) {
+void WindowBitsSse2(const char* at, std::uint64_t* stops, std::uint64_t* tabs,
+                    std::uint64_t* letters) {
   const __m128i low = _mm_set1_epi8(0x0D);
   const __m128i ctrl_z = _mm_set1_epi8(kEndOfFile);
   const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i bit = _mm_set1_epi8(0x20);
   std::uint64_t s = 0;
   std::uint64_t t = 0;
+  std::uint64_t l = 0;
   for (unsigned k = 0; k < 64; k += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, low), bytes),
                                       _mm_cmpeq_epi8(bytes, ctrl_z));
     s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(stop))} << k;
     t |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))} << k;
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 1));
+    const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 2));
+    const __m128i word =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), _mm_set1_epi8('t')),
+                                    _mm_cmpeq_epi8(_mm_or_si128(b1, bit), _mm_set1_epi8('a'))),
+                      _mm_cmpeq_epi8(_mm_or_si128(b2, bit), _mm_set1_epi8('b')));
+    l |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(word))} << k;
   }
   *stops = s & ~t;
   *tabs = t;
+  *letters = l;
 }
 
 const bool kHasAvx2 = [] {
@@ -89,26 +140,21 @@ const bool kHasAvx2 = [] {
 
 }  // namespace
 
-void LineReader::LoadWindow(std::size_t from) {
-  win_ = from;
+void LineReader::LoadWindowByBytes(std::size_t from) {
   const char* at = data_ + from;
-#if defined(__x86_64__)
-  if (from + kWindow <= end_) {
-    if (kHasAvx2) {
-      WindowBitsAvx2(at, &stops_, &tabs_);
-    } else {
-      WindowBitsSse2(at, &stops_, &tabs_);
-    }
-    return;
-  }
-#endif
   stops_ = 0;
   tabs_ = 0;
-  const std::size_t n = std::min<std::size_t>(kWindow, end_ - from);
+  letters_ = 0;
+  const std::size_t left = end_ - from;
+  const std::size_t n = std::min<std::size_t>(kWindow, left);
+  const auto lower = [&](std::size_t k) { return static_cast<unsigned char>(at[k]) | 0x20; };
   for (std::size_t k = 0; k < n; ++k) {
     const auto c = static_cast<unsigned char>(at[k]);
     if (kClasses[c] != kPlain) stops_ |= std::uint64_t{1} << k;
     if (c == '\t') tabs_ |= std::uint64_t{1} << k;
+    if (k + 2 < left && lower(k) == 't' && lower(k + 1) == 'a' && lower(k + 2) == 'b') {
+      letters_ |= std::uint64_t{1} << k;
+    }
   }
 }
 
@@ -143,6 +189,9 @@ void LineReader::SetFastEnd() {
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, std::size_t buffer_size)
     : file_(std::move(file)), piece_size_(std::max<std::size_t>(buffer_size, 1)) {
+#if defined(__x86_64__)
+  window_bits_ = kHasAvx2 ? WindowBitsAvx2 : WindowBitsSse2;
+#endif
   std::string_view contents;
   if (file_ != nullptr && file_->Map(&contents)) {
     mapped_ = true;
@@ -236,11 +285,14 @@ void LineReader::EndLineAt(std::size_t i) {
   }
 }
 
-bool LineReader::ReadLineSlow(std::string_view* line, bool* tabs) {
+bool LineReader::ReadLineSlow(std::string_view* line, Hints* hints) {
   if (!LineAtHand() && AtEnd()) return false;
   // A window that begins with the line serves it and mostly the lines after it.
   LoadWindow(pos_);
-  if (TakeLineFromWindow(line, tabs)) return true;
+  if (TakeLineFromWindow(line, hints)) return true;
+  // The lines taken below may hold the letters "tab" for all that is known of them.
+  hints->tab_letters = true;
+  bool* const tabs = &hints->tabs;
   const char* data = data_;
   // Most lines lie whole in the buffer and hold no mark: they are shown where they are. In
   // a mapped file the kViewSlack bytes behind the line must be the file's too.
@@ -294,8 +346,8 @@ bool LineReader::ReadLineSlow(std::string_view* line, bool* tabs) {
 }
 
 bool LineReader::ReadLine(std::string_view* line) {
-  bool tabs = false;
-  return ReadLine(line, &tabs);
+  Hints hints;
+  return ReadLine(line, &hints);
 }
 
 bool LineReader::ReadLine(Text255* line) {

@@ -30,9 +30,15 @@ class LineReader {
   // kViewSlack bytes behind the line can be read too (what they hold means nothing), so a
   // caller may look at the line sixteen bytes at a time.
   bool ReadLine(std::string_view* line);
-  // The same, and *tabs says whether the line holds a tab.
-  bool ReadLine(std::string_view* line, bool* tabs) {
-    return TakeLineFromWindow(line, tabs) || ReadLineSlow(line, tabs);
+  // What is known of a line viewed: whether it holds a tab, and whether it may hold the
+  // letters "tab" in a row in any letter case (false: it holds none).
+  struct Hints {
+    bool tabs = false;
+    bool tab_letters = false;
+  };
+  // The same, and *hints tells of the line.
+  bool ReadLine(std::string_view* line, Hints* hints) {
+    return TakeLineFromWindow(line, hints) || ReadLineSlow(line, hints);
   }
   static constexpr std::size_t kViewSlack = 16;
   // True when no further line can be read (end of file, Ctrl-Z or read error). Looks ahead.
@@ -46,16 +52,19 @@ class LineReader {
   // The common case: the line begins at pos_ in the window looked at last and ends there at
   // a CR or LF, with the kViewSlack bytes behind it in the file, and no mapped bytes are due
   // to be given back. Takes it and true; false (nothing changed) otherwise.
-  bool TakeLineFromWindow(std::string_view* line, bool* tabs) {
+  bool TakeLineFromWindow(std::string_view* line, Hints* hints) {
     const std::size_t pos = pos_;
     const std::size_t r = pos - win_;
     if (r >= kWindow || after_cr_) return false;
     const std::uint64_t stops = stops_ >> r;
     std::uint64_t tab_bits = tabs_ >> r;
+    std::uint64_t letter_bits = letters_ >> r;
     std::size_t k = 0;  // the line's length
     if (stops != 0) [[likely]] {
       k = static_cast<std::size_t>(std::countr_zero(stops));
-      tab_bits &= (std::uint64_t{1} << k) - 1;
+      const std::uint64_t before = (std::uint64_t{1} << k) - 1;
+      tab_bits &= before;
+      letter_bits &= before;
     } else {
       // The line goes on into the next window, which is looked at now.
       if (win_ + 2 * kWindow > end_) return false;
@@ -63,7 +72,9 @@ class LineReader {
       if (stops_ == 0) return false;
       const auto more = static_cast<unsigned>(std::countr_zero(stops_));
       k = kWindow - r + more;
-      tab_bits |= tabs_ & ((std::uint64_t{1} << more) - 1);
+      const std::uint64_t before = (std::uint64_t{1} << more) - 1;
+      tab_bits |= tabs_ & before;
+      letter_bits |= letters_ & before;
     }
     const std::size_t at = pos + k;
     if (at >= fast_end_) return false;
@@ -83,10 +94,11 @@ class LineReader {
     pos_ = next;
     after_cr_ = after_cr;
     *line = std::string_view(data + pos, k);
-    *tabs = tab_bits != 0;
+    hints->tabs = tab_bits != 0;
+    hints->tab_letters = letter_bits != 0;
     return true;
   }
-  bool ReadLineSlow(std::string_view* line, bool* tabs);
+  bool ReadLineSlow(std::string_view* line, Hints* hints);
   bool LineAtHand() const;
   bool Fill();
   // The line ends at buffer position i (a CR, a LF or Ctrl-Z).
@@ -94,8 +106,17 @@ class LineReader {
   // The position of the first byte from `from` on (before end_) that ends a line or is a
   // mark, or end_; *tabs is set when a tab stands before it.
   std::size_t FindSpecial(std::size_t from, bool* tabs);
-  // Reads the window of bytes that begins at `from`.
-  void LoadWindow(std::size_t from);
+  // Reads the window of bytes that begins at `from`: with window_bits_ where the bytes after
+  // it are there too, else byte by byte.
+  void LoadWindow(std::size_t from) {
+    win_ = from;
+    if (window_bits_ != nullptr && from + kWindow + 2 <= end_) [[likely]] {
+      window_bits_(data_ + from, &stops_, &tabs_, &letters_);
+    } else {
+      LoadWindowByBytes(from);
+    }
+  }
+  void LoadWindowByBytes(std::size_t from);
   // Sets fast_end_ after end_ or dropped_ changed.
   void SetFastEnd();
   std::unique_ptr<InputFile> file_;
@@ -110,7 +131,8 @@ class LineReader {
   bool after_cr_ = false;  // the last line ended at a CR: a LF right after it belongs to it
   int error_ = 0;
   // Where the 64 bytes looked at last begin, and which of them end a line or are marks
-  // (stops_) or are tabs (tabs_), bit k for byte win_ + k; none beyond end_.
+  // (stops_), are tabs (tabs_) or begin the letters "tab" in any letter case (letters_),
+  // bit k for byte win_ + k; none beyond end_.
   static constexpr unsigned kWindow = 64;
   // The mapped bytes already read are given back whenever they come to this many more.
   static constexpr std::size_t kDropStep = 256 * 1024;
@@ -118,6 +140,12 @@ class LineReader {
   std::size_t win_ = kNoWindow;
   std::uint64_t stops_ = 0;
   std::uint64_t tabs_ = 0;
+  std::uint64_t letters_ = 0;
+  // Sets the three masks of the window at a pointer from the bytes there and the two after;
+  // the fastest the processor has, or none.
+  using WindowBits = void (*)(const char* at, std::uint64_t* stops, std::uint64_t* tabs,
+                              std::uint64_t* letters);
+  WindowBits window_bits_ = nullptr;
   // A line that ends before this position can be shown where it lies: in a mapped file the
   // kViewSlack bytes behind it are the file's and no mapped bytes are due to be given back.
   std::size_t fast_end_ = 0;

@@ -194,8 +194,8 @@ class ListFile {
     char spaced[1 + std::max(kTabOutputSize, Text255::kMax + line_scan::kReadPast)] = {' '};
     char* const expanded = spaced + 1;
     std::string_view raw;
-    bool tabs = false;
-    while (lines.ReadLine(&raw, &tabs)) {
+    LineReader::Hints hints;
+    while (lines.ReadLine(&raw, &hints)) {
       if (IsSeparatorLine(raw, fixed_title)) {
         line_.Clear();
         line_.Append(raw);
@@ -203,12 +203,14 @@ class ListFile {
       } else if (state_.InTopic) {
         // Copied once, after the space, its tabs expanded where it has any.
         std::size_t length = raw.size();
-        if (tabs) {
+        if (hints.tabs) {
           length = ExpandTabs(raw.data(), raw.size(), expanded);
         } else {
           CopyShort(expanded, raw.data(), length);
         }
-        BodyLine(std::string_view(expanded, length), FindTableWord(expanded, length));
+        // A line without the letters "tab" holds no "TABLE"; tabs stand for spaces only.
+        BodyLine(std::string_view(expanded, length),
+                 hints.tab_letters ? FindTableWord(expanded, length) : std::string_view::npos);
       }
       // Anything else (before the first separator, or in a SECTION) is dropped.
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -62,14 +63,20 @@ std::vector<std::string> LinesByRead(const std::string& contents, std::size_t bu
   return lines;
 }
 
-// The same through the view, checking that each line says whether it holds a tab.
+// The same through the view, checking that each line says whether it holds a tab, and that
+// a line said to hold no letters "tab" (in any case) holds none.
 std::vector<std::string> LinesByView(const std::string& contents, std::size_t buffer) {
   LineReader reader(FileOf(contents, buffer > 0), buffer);
   std::vector<std::string> lines;
   std::string_view line;
-  bool tabs = false;
-  while (reader.ReadLine(&line, &tabs)) {
-    EXPECT_EQ(tabs, line.find('\t') != std::string_view::npos) << "line " << lines.size() + 1;
+  LineReader::Hints hints;
+  while (reader.ReadLine(&line, &hints)) {
+    EXPECT_EQ(hints.tabs, line.find('\t') != std::string_view::npos) << "line " << lines.size() + 1;
+    if (!hints.tab_letters) {
+      std::string lower(line);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(lower.find("tab"), std::string::npos) << "line " << lines.size() + 1;
+    }
     lines.emplace_back(line);
   }
   return lines;
@@ -121,6 +128,10 @@ std::vector<LineCase> LineCases() {
       {"a tab in the next window",
        std::string(60, 'i') + "\r\n\tj\r\n" + std::string(200, 'k'),
        {std::string(60, 'i'), "\tj", std::string(200, 'k')}},
+      // The letters "tab" in any case, across the edges of those 64 bytes and at line ends.
+      {"tab letters at the window edges",
+       std::string(62, 'x') + "TaBle\r\n" + std::string(59, 'y') + "tAB\r\nta\r\nb\r\ntab",
+       {std::string(62, 'x') + "TaBle", std::string(59, 'y') + "tAB", "ta", "b", "tab"}},
       {"form feed before the end", "l\fm\r\nn\r\n", {"l\fm", "n"}},
       {"NUL and high bytes kept", std::string("a\0\xFF\xB3", 4), {std::string("a\0\xFF\xB3", 4)}},
   };
