@@ -159,40 +159,44 @@ WRENBIC_AVX2 inline __m256i Load(const unsigned char* s) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
 }
 
+// The events (bits 0 to 31) and the marks (bits 32 to 63) of the 32 characters from s, by
+// the lead tables as vectors.
+WRENBIC_AVX2 inline std::uint64_t Leads32(const unsigned char* s, const __m256i* tables) {
+  const __m256i v = Load(s);
+  // A lead whose character and the two after it each belong to it.
+  const __m256i leads =
+      _mm256_and_si256(HalfClasses(v, tables[0], tables[1]),
+                       _mm256_and_si256(HalfClasses(Load(s + 1), tables[2], tables[3]),
+                                        HalfClasses(Load(s + 2), tables[4], tables[5])));
+  const __m256i is_mark = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLinkMark));
+  const __m256i special = _mm256_or_si256(is_mark, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('#')));
+  // The characters that are neither a lead nor a "#" or a mark.
+  const __m256i quiet =
+      _mm256_andnot_si256(special, _mm256_cmpeq_epi8(leads, _mm256_setzero_si256()));
+  return static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(quiet))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_mark)))
+             << 32;
+}
+
 WRENBIC_AVX2 std::uint64_t LeadsAvx2(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
   const compiled::LeadTables& lead = compiled::kLeadTables;
-  const __m256i lead_highs = HalfTableVector(lead.high[0]);
-  const __m256i lead_lows = HalfTableVector(lead.low[0]);
-  const __m256i second_highs = HalfTableVector(lead.high[1]);
-  const __m256i second_lows = HalfTableVector(lead.low[1]);
-  const __m256i third_highs = HalfTableVector(lead.high[2]);
-  const __m256i third_lows = HalfTableVector(lead.low[2]);
-  const __m256i hash = _mm256_set1_epi8('#');
-  const __m256i mark = _mm256_set1_epi8(kLinkMark);
-  std::uint64_t events = 0;
-  std::uint64_t found = 0;  // the marks; `marks` is set once, as it might alias the line
-  for (std::size_t o = 0; o < n; o += 32) {
-    const __m256i v = Load(s + o);
-    // A lead whose character and the two after it each belong to it.
-    const __m256i leads =
-        _mm256_and_si256(HalfClasses(v, lead_highs, lead_lows),
-                         _mm256_and_si256(HalfClasses(Load(s + o + 1), second_highs, second_lows),
-                                          HalfClasses(Load(s + o + 2), third_highs, third_lows)));
-    const __m256i is_mark = _mm256_cmpeq_epi8(v, mark);
-    const __m256i special = _mm256_or_si256(is_mark, _mm256_cmpeq_epi8(v, hash));
-    // The characters that are neither a lead nor a "#" or a mark.
-    const __m256i quiet =
-        _mm256_andnot_si256(special, _mm256_cmpeq_epi8(leads, _mm256_setzero_si256()));
-    events |= static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(quiet)))
-              << o;
-    found |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_mark)))
-             << o;
+  const __m256i tables[6] = {HalfTableVector(lead.high[0]), HalfTableVector(lead.low[0]),
+                             HalfTableVector(lead.high[1]), HalfTableVector(lead.low[1]),
+                             HalfTableVector(lead.high[2]), HalfTableVector(lead.low[2])};
+  // n is at most 64: one block of 32, and a second one where the characters reach it.
+  const std::uint64_t low = Leads32(s, tables);
+  std::uint64_t events = low & 0xFFFFFFFFu;
+  std::uint64_t found = low >> 32;
+  if (n > 32) {
+    const std::uint64_t high = Leads32(s + 32, tables);
+    events |= high << 32;
+    found |= high & ~std::uint64_t{0xFFFFFFFFu};
   }
   if (n < 64) {
     events &= (std::uint64_t{1} << n) - 1;
     found &= (std::uint64_t{1} << n) - 1;
   }
-  marks = found;
+  marks = found;  // set once, as it might alias the line
   return events;
 }
 
@@ -264,13 +268,20 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before,
   return EventsPortable(s, n, word_before, marks);
 }
 
-std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
-#if defined(WRENBIC_SCAN_AVX2)
-  if (kHasAvx2) return LeadsAvx2(s, n, marks);
-#endif
+namespace {
+
+std::uint64_t LeadsPortable(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
   // Every group letter, wherever it stands.
   const std::uint64_t below = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
   return EventsPortable(s, n, false, marks) | (ClassifyPortableInline(s, n).group & below);
 }
+
+}  // namespace
+
+#if defined(WRENBIC_SCAN_AVX2)
+const LeadsScan kLeadsScan = kHasAvx2 ? LeadsAvx2 : LeadsPortable;
+#else
+const LeadsScan kLeadsScan = LeadsPortable;
+#endif
 
 }  // namespace wrenbic::line_scan

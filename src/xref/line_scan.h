@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,9 +13,15 @@ namespace wrenbic::line_scan {
 // A word character is one whose mapped form (UpperChar) is a digit or a letter A-Z, which are
 // just the characters 0-9, A-Z and a-z. The group letters, those that begin a group of rows
 // of the reference table, are A-G, I, M, P, S, V in either case, and "@".
-constexpr bool IsWordCharacter(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
+// (Looked up: the marker asks at every group letter.)
+inline constexpr std::array<bool, 256> kWordCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  }
+  return table;
+}();
+constexpr bool IsWordCharacter(unsigned char c) { return kWordCharacters[c]; }
 constexpr bool IsGroupLetter(unsigned char c) {
   const unsigned char lower = c | 0x20;
   return (lower >= 'a' && lower <= 'g') || lower == 'i' || lower == 'm' || lower == 'p' ||
@@ -51,6 +58,11 @@ std::uint64_t Events(const unsigned char* s, std::size_t n, bool word_before, st
 // a word character too: the caller looks at the word boundary) whose two next characters
 // may continue a row of its group, as the reference table's compiled tables tell (with a few
 // more). Where the processor has no AVX2, every group letter. `marks`: the LinkMarks.
-std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks);
+// (Through the form this processor takes, chosen once.)
+using LeadsScan = std::uint64_t (*)(const unsigned char* s, std::size_t n, std::uint64_t& marks);
+extern const LeadsScan kLeadsScan;
+inline std::uint64_t Leads(const unsigned char* s, std::size_t n, std::uint64_t& marks) {
+  return kLeadsScan(s, n, marks);
+}
 
 }  // namespace wrenbic::line_scan

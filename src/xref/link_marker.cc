@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "text/short_copy.h"
 #include "text/upper_case.h"
 #include "xref/line_scan.h"
 #include "xref/pattern.h"
@@ -49,7 +51,8 @@ inline std::uint64_t EventsFrom(const unsigned char* s, std::size_t p, std::size
 // characters lie past the line they may be anything: no row can match there either way.
 // Only the events up to the first one kept are looked at: the marker looks at every event
 // again, so what matters is whether any is left.
-std::uint64_t WithRowsToTry(const unsigned char* s, std::uint64_t events) {
+[[gnu::always_inline]] inline std::uint64_t WithRowsToTry(const unsigned char* s,
+                                                          std::uint64_t events) {
   for (; events != 0; events &= events - 1) {
     const int q = std::countr_zero(events);
     const unsigned char c = s[q];
@@ -93,8 +96,7 @@ bool MarkTableReference(MarkedLine& line, std::size_t& position, TopicBody& topi
   if (new_last_mark > kLastMarkPosition) return false;
 
   topic.AddLinkTarget(text.substr(p, length), links_after);
-  line.Insert(p + length, kLinkMark);
-  line.Insert(p, kLinkMark);
+  line.Bracket(p, p + length, kLinkMark);
   position = p + length + 1;
   return true;
 }
@@ -157,9 +159,14 @@ bool Marker::LinkRow(std::size_t& position, const compiled::Group& group, std::s
 
   // Each digit and register fills the first slot of its kind that is left: where, the row's
   // compiled form tells.
-  std::array<char, Text255::kMax> key;
+  std::array<char, Text255::kMax + 16> key;
   std::array<std::size_t, 4> starts;
-  const std::size_t size = BuildKeyTemplate(row.Key, entry_, key, starts);
+  // (Here the templates are uncut: Quick() holds.)
+  const std::size_t size =
+      entry_.ShortParts
+          ? BuildShortKeyTemplate(steps, entry_, key, starts)
+          : BuildKeyTemplate(row.Key, entry_,
+                             std::span<char, Text255::kMax>(key.data(), Text255::kMax), starts);
   for (std::size_t f = 0; f < steps.fill_count; ++f) {
     const compiled::Fill& fill = steps.fills[f];
     const std::size_t to = starts[fill.part] + fill.offset;
@@ -343,6 +350,20 @@ void Marker::Scan(const std::uint64_t* first) {
 
 void SettleEntry(EntryContext& entry) {
   entry.PlainSlots = static_cast<signed char>(HasPlainSlots(entry));
+  const auto set = [&entry](KeyPart part, std::string_view text) {
+    EntryContext::ShortText& to = entry.Parts[static_cast<std::size_t>(part)];
+    to = {};
+    if (text.size() > to.bytes.size()) return false;
+    CopyShort(to.bytes.data(), text.data(), text.size());
+    to.size = static_cast<std::uint8_t>(text.size());
+    return true;
+  };
+  // Each one is set, so that what an earlier entry left is never read.
+  const bool int_short = set(KeyPart::kEntryInt, entry.EntryInt.view());
+  const bool ax_short = set(KeyPart::kEntryAx, entry.EntryAx.view());
+  set(KeyPart::kAhOfEntryAx, entry.EntryAx.view().substr(0, 2));
+  const bool category_short = set(KeyPart::kEntryCategory, entry.EntryCategory.view());
+  entry.ShortParts = int_short && ax_short && category_short;
 }
 
 void AddMarkedLine(std::string_view line, TopicBody& topic, const EntryContext& entry,

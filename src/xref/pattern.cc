@@ -303,8 +303,7 @@ void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_
   } else {
     topic.AddLinkTarget(key, links_after);
   }
-  line.Insert(end, kLinkMark);
-  line.Insert(start, kLinkMark);
+  line.Bracket(start, end, kLinkMark);
   position = end + 1;
 }
 
@@ -360,8 +359,7 @@ bool MatchReference(MarkedLine& line, std::size_t& position, std::string_view pa
                end)) {
     return false;
   }
-  line.Insert(end, kLinkMark);
-  line.Insert(start, kLinkMark);
+  line.Bracket(start, end, kLinkMark);
   position = end + 1;
   return true;
 }

@@ -104,6 +104,31 @@ class MarkedLine {
     }
   }
 
+  // Inserts c before `end` and before `start` (start <= end), as Insert(end, c) then
+  // Insert(start, c) do, with no call to move the characters when the line is not cut.
+  void Bracket(std::size_t start, std::size_t end, char c) {
+    if (size_ + 2 > kMax || end > size_) {
+      Insert(end, c);
+      Insert(start, c);
+      return;
+    }
+    char* line = chars_.data() + 1;
+    // The rest of the line moves on by two, sixteen characters at a time from its end (the
+    // last block reads the padding, whose zeros stay zeros), the link's text by one.
+    for (std::size_t from = end + (size_ - end + 15) / 16 * 16; from > end;) {
+      from -= 16;
+      char block[16];
+      std::memcpy(block, line + from, 16);
+      std::memcpy(line + from + 2, block, 16);
+    }
+    line[end + 1] = c;
+    for (std::size_t i = end; i > start; --i) line[i] = line[i - 1];
+    line[start] = c;
+    size_ += 2;
+    line[size_ + kPadding - 2] = 0;  // the padding moved on by two
+    line[size_ + kPadding - 1] = 0;
+  }
+
  private:
   static constexpr std::size_t kMax = Text255::kMax;
   // The space, the line, and the padding, which also takes the character that an insertion

@@ -473,6 +473,13 @@ constexpr void PlanFills(const ReferenceRow& row, compiled::Row& steps) {
       ++size;
     }
   }
+  for (std::size_t p = 0; p < row.Key.size(); ++p) {
+    steps.parts[p] = row.Key[p].part;
+    const std::string_view text = row.Key[p].text;
+    if (text.size() > steps.texts[p].bytes.size()) throw "a literal template part too long";
+    for (std::size_t o = 0; o < text.size(); ++o) steps.texts[p].bytes[o] = text[o];
+    steps.texts[p].size = static_cast<std::uint8_t>(text.size());
+  }
   std::array<std::size_t, 3> cursors{};
   for (std::size_t i = 0; i < steps.count; ++i) {
     const char code = steps.steps[i].code;
@@ -658,7 +665,7 @@ std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const Entry
 }
 
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
-                             std::array<char, Text255::kMax>& out,
+                             std::span<char, Text255::kMax> out,
                              std::array<std::size_t, 4>& starts) {
   std::size_t size = 0;
   const auto append = [&out, &size](std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,10 @@ struct Row {
   std::array<Fill, kMaxSteps> fills{};  // in the order in which the steps fill the key
   std::size_t fill_count = 0;
   bool fills_every_slot = false;  // no slot of the template is left once the steps matched
+  // The row's key template: its parts, and the literal text of each (with room to be copied
+  // in one move), as BuildShortKeyTemplate takes them.
+  std::array<KeyPart, 4> parts{};
+  std::array<EntryContext::ShortText, 4> texts{};
 };
 
 struct Group {
@@ -159,22 +164,18 @@ inline std::size_t Walk(const Row& row, std::size_t from, std::string_view line,
   std::size_t pos = at[from];
   for (std::size_t i = from; i < row.count; ++i) {
     const Step& step = row.steps[i];
-    switch (step.kind) {
-      case Step::kOne:
-        if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
-        ++pos;
-        break;
-      case Step::kOptional:
-        if (pos < n && (kAccepts[s[pos]] >> step.accepts & 1) != 0) ++pos;
-        break;
-      case Step::kRegister:
-      case Step::kByteRegister:
-        if (pos + 1 >= n || !IsRegisterName(step.kind == Step::kByteRegister, UpperTable[s[pos]],
-                                            UpperTable[s[pos + 1]])) {
-          return i;
-        }
-        pos += 2;
-        break;
+    // Most steps take one character: they are tested first.
+    if (step.kind == Step::kOne) [[likely]] {
+      if (pos >= n || (kAccepts[s[pos]] >> step.accepts & 1) == 0) return i;
+      ++pos;
+    } else if (step.kind == Step::kOptional) {
+      if (pos < n && (kAccepts[s[pos]] >> step.accepts & 1) != 0) ++pos;
+    } else {
+      if (pos + 1 >= n || !IsRegisterName(step.kind == Step::kByteRegister, UpperTable[s[pos]],
+                                          UpperTable[s[pos + 1]])) {
+        return i;
+      }
+      pos += 2;
     }
     at[i + 1] = pos;
   }
@@ -200,8 +201,25 @@ std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const Entry
                              std::array<char, Text255::kMax>& out);
 // The same, with where each of the template's parts begins in `out`.
 std::size_t BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
-                             std::array<char, Text255::kMax>& out,
+                             std::span<char, Text255::kMax> out,
                              std::array<std::size_t, 4>& starts);
+// The same for a row's compiled template and an entry whose parts are short
+// (entry.ShortParts) and leave the template uncut (TemplatesFitUncut): `out` takes up to 16
+// bytes past the template.
+inline std::size_t BuildShortKeyTemplate(const compiled::Row& row, const EntryContext& entry,
+                                         std::array<char, Text255::kMax + 16>& out,
+                                         std::array<std::size_t, 4>& starts) {
+  std::size_t size = 0;
+  for (std::size_t p = 0; p < row.parts.size(); ++p) {
+    const EntryContext::ShortText& text = row.parts[p] == KeyPart::kText
+                                              ? row.texts[p]
+                                              : entry.Parts[static_cast<std::size_t>(row.parts[p])];
+    starts[p] = size;
+    std::memcpy(out.data() + size, text.bytes.data(), text.bytes.size());
+    size += text.size;
+  }
+  return size;
+}
 // The same into a string (whose room is reused from call to call).
 void BuildKeyTemplate(const std::array<TemplatePart, 4>& key, const EntryContext& entry,
                       std::string& out);

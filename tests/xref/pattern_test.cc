@@ -305,6 +305,30 @@ TEST(SkipPhrase, RecordsAPhraseThatLooksCutShort) {
   EXPECT_EQ(f.LogText(), "CX=CX-10h\nnot a complete pattern CX=CX-1\n");
 }
 
+// Both marks put in at once make the line that two insertions make, for every length (up to
+// the full 255, where the end is cut), with the same padding after it.
+TEST(MarkedLine, BracketIsTwoInsertions) {
+  for (std::size_t size = 0; size <= Text255::kMax; ++size) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+    for (std::size_t end = size < 40 ? 0 : size - 40; end <= size; ++end) {
+      for (std::size_t start : {std::size_t{0}, end / 2, end > 0 ? end - 1 : 0, end}) {
+        MarkedLine inserted(text);
+        inserted.Insert(end, kLinkMark);
+        inserted.Insert(start, kLinkMark);
+        MarkedLine bracketed(text);
+        bracketed.Bracket(start, end, kLinkMark);
+        ASSERT_EQ(bracketed.view(), inserted.view()) << size << " " << start << " " << end;
+        ASSERT_EQ(bracketed.stored(), inserted.stored()) << size << " " << start << " " << end;
+        const auto padding = [](const MarkedLine& line) {
+          return std::string_view(line.data() + line.size(), MarkedLine::kPadding);
+        };
+        ASSERT_EQ(padding(bracketed), padding(inserted)) << size << " " << start << " " << end;
+      }
+    }
+  }
+}
+
 TEST(MatchReference, RefusedWhenTheMarksWouldLeaveTheStoredLine) {
   // The stored line is " " + the marked line, cut to 255: the last mark may stand at 0-based
   // position 253 of the marked line.

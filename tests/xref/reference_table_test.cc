@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/mark_fixture.h"
+#include "xref/link_marker.h"
 #include "xref/pattern.h"
 
 namespace wrenbic {
@@ -93,6 +95,35 @@ TEST(ReferenceTable, TemplatesTakeTheEntryContext) {
     BuildKeyTemplate(ReferenceTable()[c.row - 1].Key, c.entry, key);
     EXPECT_EQ(key, c.key) << c.row;
   }
+}
+
+// The templates built from the compiled rows and an entry's settled parts are the templates,
+// part by part; an entry with a longer text has none settled.
+TEST(ReferenceTable, ShortTemplatesAreTheTemplates) {
+  const EntryContext entries[] = {{"21", "4B00", "D"}, {}, {"2F", "--01", "?"}, {"", "4B", ""}};
+  for (EntryContext entry : entries) {
+    SettleEntry(entry);
+    ASSERT_TRUE(entry.ShortParts);
+    for (const unsigned char letter : std::string_view("IABC@MP")) {
+      const compiled::Group& group = *compiled::GroupAt(letter);
+      for (std::size_t r = 0; r < group.rows.size(); ++r) {
+        std::array<char, Text255::kMax> key;
+        std::array<std::size_t, 4> starts;
+        const std::size_t size = BuildKeyTemplate(group.rows[r].Key, entry, key, starts);
+        std::array<char, Text255::kMax + 16> short_key;
+        std::array<std::size_t, 4> short_starts;
+        const std::size_t short_size =
+            BuildShortKeyTemplate(group.compiled[r], entry, short_key, short_starts);
+        EXPECT_EQ(std::string_view(short_key.data(), short_size),
+                  std::string_view(key.data(), size))
+            << group.rows[r].Number;
+        EXPECT_EQ(short_starts, starts) << group.rows[r].Number;
+      }
+    }
+  }
+  EntryContext long_text{"21", "4B00", Text255(std::string(17, 'D'))};
+  SettleEntry(long_text);
+  EXPECT_FALSE(long_text.ShortParts);
 }
 
 // Marking passes over rows that MatchesIgnoringKey rejects; for the table's rows that must
