@@ -21,6 +21,7 @@ class JoinedLine {
  public:
   JoinedLine& Append(std::string_view piece) {
     const std::size_t n = std::min(piece.size(), Text255::kMax - size_);
+    if (n == 0) return *this;  // an empty piece may have no bytes to point at
     std::memcpy(bytes_ + size_, piece.data(), n);
     size_ += n;
     return *this;
