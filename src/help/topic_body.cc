@@ -114,7 +114,7 @@ void FreeTopicObject(void* block, std::size_t bytes) {
   if (bytes <= CarvedRoom::kLargest) {
     CarvedRoom::Free(static_cast<char*>(block));
   } else {
-    ::operator delete(block, bytes);
+    ::operator delete(block);
   }
 }
 
