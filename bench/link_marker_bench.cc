@@ -60,7 +60,10 @@ std::vector<ListLine> ReadList(const std::string& path) {
   return lines;
 }
 
-void BM_MarkListLines(benchmark::State& state) {
+// Marks every line of the list, round after round, with `mark_line(line, topic, mark)`; a
+// separator line starts a new topic, as in the list reader.
+template <typename MarkLine>
+void MarkEveryLine(benchmark::State& state, MarkLine mark_line) {
   const std::string path = ListPath();
   const std::vector<ListLine> lines = ReadList(path);
   if (lines.empty()) {
@@ -80,7 +83,7 @@ void BM_MarkListLines(benchmark::State& state) {
         topic = std::make_unique<TopicBody>();
         continue;
       }
-      AddMarkedLine(line.text, *topic, line.entry, mark);
+      mark_line(line, *topic, mark);
     }
     links += topic->LinkTargets.size();
     benchmark::DoNotOptimize(topic);
@@ -92,38 +95,22 @@ void BM_MarkListLines(benchmark::State& state) {
       static_cast<double>(links) / static_cast<double>(state.iterations());
   state.SetLabel(path);
 }
+
+void BM_MarkListLines(benchmark::State& state) {
+  MarkEveryLine(state, [](const ListLine& line, TopicBody& topic, MarkContext& mark) {
+    AddMarkedLine(line.text, topic, line.entry, mark);
+  });
+}
 BENCHMARK(BM_MarkListLines)->Unit(benchmark::kMillisecond);
 
 // The same as the list reader hands its lines over: each after a space in a buffer that can be
 // read on beyond the line.
 void BM_MarkSpacedListLines(benchmark::State& state) {
-  const std::string path = ListPath();
-  const std::vector<ListLine> lines = ReadList(path);
-  if (lines.empty()) {
-    state.SkipWithError(
-        ("no list lines to mark; set WRENBIC_BENCH_LIST (tried " + path + ")").c_str());
-    return;
-  }
-  StringConsole console;
-  IncompleteLog log;  // writes nowhere
-  MarkContext mark{console, log};
   char spaced[1 + Text255::kMax + line_scan::kReadPast] = {' '};
-  for (auto _ : state) {
-    auto topic = std::make_unique<TopicBody>();
-    for (const ListLine& line : lines) {
-      if (line.separator) {
-        topic = std::make_unique<TopicBody>();
-        continue;
-      }
-      std::memcpy(spaced + 1, line.text.view().data(), line.text.size());
-      AddMarkedSpacedLine(std::string_view(spaced + 1, line.text.size()), *topic, line.entry, mark);
-    }
-    benchmark::DoNotOptimize(topic);
-    console.Clear();
-  }
-  state.counters["lines"] = benchmark::Counter(
-      static_cast<double>(lines.size()) * state.iterations(), benchmark::Counter::kIsRate);
-  state.SetLabel(path);
+  MarkEveryLine(state, [&spaced](const ListLine& line, TopicBody& topic, MarkContext& mark) {
+    std::memcpy(spaced + 1, line.text.view().data(), line.text.size());
+    AddMarkedSpacedLine(std::string_view(spaced + 1, line.text.size()), topic, line.entry, mark);
+  });
 }
 BENCHMARK(BM_MarkSpacedListLines)->Unit(benchmark::kMillisecond);
 
