@@ -161,23 +161,23 @@ bool DigitAt(std::string_view line, std::size_t at) {
 }
 
 // The link key: the filled key, and a qualifier in double quotes right after the reference
-// (which stays in the line, outside the link) narrows it. The key is built in `room`, which
-// the returned text points into, so that recording a link takes no allocation.
+// (which stays in the line, outside the link) narrows it. A qualified key is built in the object's
+// room and a plain one is the key as given, so that recording a link takes no allocation.
 class LinkKey {
  public:
-  LinkKey(std::string_view line, std::size_t end, std::string_view key) {
-    Append(key);
-    if (end < line.size() && line[end] == '"') {
-      const std::size_t close = line.find('"', end + 1);
-      if (close != std::string_view::npos) {
-        Append("\"");
-        Append(line.substr(end + 1, close - end - 1));
-        Append("\"");
-        if (view().substr(0, 4) == "INT ") start_ = 4;
-      }
-    }
+  LinkKey(std::string_view line, std::size_t end, std::string_view key)
+      : view_(key.substr(0, Text255::kMax)) {
+    if (end >= line.size() || line[end] != '"') return;
+    const std::size_t close = line.find('"', end + 1);
+    if (close == std::string_view::npos) return;
+    Append(view_);
+    Append("\"");
+    Append(line.substr(end + 1, close - end - 1));
+    Append("\"");
+    const std::size_t start = std::string_view(room_.data(), size_).substr(0, 4) == "INT " ? 4 : 0;
+    view_ = std::string_view(room_.data() + start, size_ - start);
   }
-  std::string_view view() const { return std::string_view(room_.data() + start_, size_ - start_); }
+  std::string_view view() const { return view_; }
 
  private:
   void Append(std::string_view t) {
@@ -188,7 +188,7 @@ class LinkKey {
 
   std::array<char, Text255::kMax> room_;
   std::size_t size_ = 0;
-  std::size_t start_ = 0;
+  std::string_view view_;
 };
 
 // Everything MatchReference does before the marks go in: the match, the checks, the
@@ -297,12 +297,7 @@ bool LooksCutShort(std::string_view line, std::size_t end) {
 
 void MakeLink(MarkedLine& line, std::size_t start, std::size_t end, std::string_view key,
               TopicBody& topic, std::size_t links_after, std::size_t& position) {
-  // Without a qualifier the key is recorded as it is, with no copy of its own.
-  if (end < line.size() && line[end] == '"') {
-    topic.AddLinkTarget(LinkKey(line.view(), end, key).view(), links_after);
-  } else {
-    topic.AddLinkTarget(key, links_after);
-  }
+  topic.AddLinkTarget(LinkKey(line.view(), end, key).view(), links_after);
   line.Bracket(start, end, kLinkMark);
   position = end + 1;
 }
